@@ -1,0 +1,1 @@
+#include "vrn_broadcast.h"

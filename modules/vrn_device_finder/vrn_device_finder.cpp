@@ -1,0 +1,1 @@
+#include "vrn_device_finder.h"

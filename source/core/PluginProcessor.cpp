@@ -1,0 +1,243 @@
+#include "PluginProcessor.h"
+
+#include "../device/StateIdentifiers.h"
+#include "../platform/Folders.h"
+
+#include <cstdlib>
+
+namespace VRN
+{
+using namespace StateIdentifiers;
+
+PluginProcessor::PluginProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "ZARNOV", createParameterLayout())
+{
+    startTimer (1000);
+    addControlLayouts();
+    initialiseState();
+
+    auto& state = apvts.state;
+    state.setProperty (DEVICE_NAME, "ZARNOV", nullptr);
+    state.setProperty (DEVICE_FINDER_SEARCHING, true, nullptr);
+    state.setProperty (DEVICE_IP, juce::String(), nullptr);
+    state.setProperty (DEVICE_PORT, 0, nullptr);
+    state.setProperty (CONNECTION, false, nullptr);
+
+    state.addListener (this);
+
+    devicePortValue.referTo (state.getPropertyAsValue (DEVICE_PORT, nullptr));
+
+    kickReconnect();
+}
+
+PluginProcessor::~PluginProcessor()
+{
+    // The reconnect jobs use the device link objects: they end before anything they touch goes.
+    reconnectPool.removeAllJobs (true, 90000);
+    apvts.state.removeListener (this);
+}
+
+//==============================================================================
+void PluginProcessor::addControlLayouts()
+{
+    struct KnobPlace { const char* paramId; const char* name; float max; int x, y; };
+    static constexpr KnobPlace knobs[] = {
+        { "0", "Attack", 255.0f, 424, 94 },        { "1", "Release", 255.0f, 424, 326 },
+        { "2", "Input", 255.0f, 190, 127 },        { "3", "Output", 255.0f, 1282, 127 },
+        { "8", "Threshold", 255.0f, 190, 293 },    { "10", "Mode", 10.0f, 1048, 94 },
+        { "11", "ScFilter", 255.0f, 1048, 327 },   { "12", "Mix", 255.0f, 1282, 293 },
+        { "17", "Input2", 255.0f, 190, 564 },      { "15", "Attack2", 255.0f, 424, 531 },
+        { "18", "Output2", 255.0f, 1282, 564 },    { "19", "Threshold2", 255.0f, 190, 730 },
+        { "16", "Release2", 255.0f, 424, 763 },    { "20", "ScFilter2", 255.0f, 1048, 764 },
+        { "21", "Mix2", 255.0f, 1282, 730 },
+    };
+
+    for (auto& k : knobs)
+        knobLayouts.add (new KnobLayout { k.paramId, 1, k.name, 0.0f, k.max, 0.0f, k.x, k.y, 128, 113 });
+
+    buttonLayouts.add (new ButtonLayout { "14", 1, "Bypass", false, 643, 385, 60, 60 });
+    buttonLayouts.add (new ButtonLayout { "5", 1, "Autogain", false, 1510, 223, 80, 80 });
+    buttonLayouts.add (new ButtonLayout { "22", 1, "Dual Mono", false, 9, 223, 80, 80 });
+}
+
+void PluginProcessor::initialiseState()
+{
+    for (auto* parameter : getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            apvts.addParameterListener (withId->paramID, this);
+
+    auto& state = apvts.state;
+    state.setProperty (PORT, 21, nullptr);
+    state.setProperty (DEVICE_NAME, deviceName, nullptr);
+    state.setProperty (DEVICE_VRN_TYPE, "ZARNOV", nullptr);
+    state.setProperty (PLUGIN_INIT, true, nullptr);
+    state.setProperty (MOUSE_DRAG, false, nullptr);
+
+    const auto settingsFolder = Platform::roamingAppDataFolder().getChildFile ("Varnholt").getChildFile ("Zarnovik");
+    state.setProperty (APPDATA_PATH, settingsFolder.getFullPathName(), nullptr);
+
+    pluginInitValue.referTo (state.getPropertyAsValue (PLUGIN_INIT, nullptr));
+    pluginInitValue = true;
+
+    state.setProperty (HTTP_PORT, httpPortFromEnvironment(), nullptr);
+}
+
+//==============================================================================
+juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    addFloatParameter (layout, 0, "Attack", 255.0f);
+    addFloatParameter (layout, 1, "Release", 255.0f);
+    addFloatParameter (layout, 2, "Input", 255.0f);
+    addFloatParameter (layout, 3, "Output", 255.0f);
+    addFloatParameter (layout, 8, "Threshold", 255.0f);
+    addFloatParameter (layout, 10, "Mode", 10.0f);
+    addFloatParameter (layout, 11, "ScFilter", 255.0f);
+    addFloatParameter (layout, 12, "Mix", 255.0f);
+    addFloatParameter (layout, 17, "Input2", 255.0f);
+    addFloatParameter (layout, 15, "Attack2", 255.0f);
+    addFloatParameter (layout, 18, "Output2", 255.0f);
+    addFloatParameter (layout, 19, "Threshold2", 255.0f);
+    addFloatParameter (layout, 16, "Release2", 255.0f);
+    addFloatParameter (layout, 20, "ScFilter2", 255.0f);
+    addFloatParameter (layout, 21, "Mix2", 255.0f);
+
+    addBoolParameter (layout, 14, "Bypass");
+    addBoolParameter (layout, 5, "Autogain");
+    addBoolParameter (layout, 22, "Dual Mono");
+
+    addIntParameter (layout, 6, "Meter Image", 20, 0);
+    addIntParameter (layout, 7, "Display Brightness", 15, 8);
+
+    return layout;
+}
+
+void PluginProcessor::addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                                         int id, const juce::String& name, float upperEnd)
+{
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { juce::String (id), 1 }, name,
+                                                             juce::NormalisableRange<float> (0.0f, upperEnd, 0.01f, 1.0f),
+                                                             0.0f));
+}
+
+void PluginProcessor::addBoolParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                                        int id, const juce::String& name)
+{
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { juce::String (id), 1 }, name, false));
+}
+
+void PluginProcessor::addIntParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                                       int id, const juce::String& name, int upperEnd, int defaultValue)
+{
+    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { juce::String (id), 1 }, name,
+                                                           0, upperEnd, defaultValue,
+                                                           juce::AudioParameterIntAttributes().withAutomatable (false)));
+}
+
+//==============================================================================
+int httpPortFromEnvironment()
+{
+    constexpr int defaultPort = 80;
+    const char* text = std::getenv ("VRN_DEVICE_HTTP_PORT");
+
+    if (text == nullptr)
+        return defaultPort;
+
+    // atol's reading, without its undefined behaviour on overflow.
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+        ++text;
+
+    bool negative = false;
+    if (*text == '+' || *text == '-')
+        negative = (*text++ == '-');
+
+    long long number = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        number = std::min (number * 10 + (*text - '0'), 1000000LL);
+
+    if (negative)
+        number = -number;
+
+    return (number >= 1 && number <= 65535) ? static_cast<int> (number) : defaultPort;
+}
+
+//==============================================================================
+const juce::String PluginProcessor::getName() const { return deviceName; }
+void PluginProcessor::prepareToPlay (double, int) {}
+void PluginProcessor::releaseResources() {}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto lastChannel = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+
+    for (auto channel = getTotalNumInputChannels(); channel < lastChannel; ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+}
+
+double PluginProcessor::getTailLengthSeconds() const { return 0.0; }
+bool PluginProcessor::acceptsMidi() const { return false; }
+bool PluginProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorEditor* PluginProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool PluginProcessor::hasEditor() const { return true; }
+int PluginProcessor::getNumPrograms() { return 1; }
+int PluginProcessor::getCurrentProgram() { return 0; }
+void PluginProcessor::setCurrentProgram (int) {}
+const juce::String PluginProcessor::getProgramName (int) { return deviceName; }
+void PluginProcessor::changeProgramName (int, const juce::String&) {}
+
+//==============================================================================
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = apvts.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+        return;
+
+    for (auto* element : xml->getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto id = element->getStringAttribute ("id");
+
+        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (apvts.getParameter (id)); parameter != nullptr && id.isNotEmpty())
+        {
+            const auto& range = parameter->getNormalisableRange();
+            const auto value = range.snapToLegalValue ((float) element->getStringAttribute ("value").getDoubleValue());
+            parameter->setValueNotifyingHost (range.convertTo0to1 (value));
+        }
+    }
+}
+
+//==============================================================================
+void PluginProcessor::kickReconnect() {}
+void PluginProcessor::timerCallback() {}
+void PluginProcessor::parameterChanged (const juce::String&, float) {}
+void PluginProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) {}
+
+void PluginProcessor::valueTreeRedirected (juce::ValueTree&)
+{
+    pluginInitValue.referTo (apvts.state.getPropertyAsValue (PLUGIN_INIT, nullptr));
+    devicePortValue.referTo (apvts.state.getPropertyAsValue (DEVICE_PORT, nullptr));
+}
+
+} // namespace VRN
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VRN::PluginProcessor();
+}

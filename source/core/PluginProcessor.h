@@ -1,0 +1,100 @@
+#pragma once
+
+#include "ControlLayout.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+namespace VRN
+{
+
+// The processor of every deliverable. The sound is made by the unit, so the
+// audio passes through; the real work is keeping the unit and the shared state
+// tree in step.
+class PluginProcessor : public juce::AudioProcessor,
+                        private juce::Timer,
+                        private juce::AudioProcessorValueTreeState::Listener,
+                        private juce::ValueTree::Listener
+{
+public:
+    PluginProcessor();
+    ~PluginProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // Queues one search for the unit on the reconnect pool, unless one is pending.
+    void kickReconnect();
+
+    juce::AudioProcessorValueTreeState apvts;
+
+private:
+    const juce::String deviceName { "ZARNOV" };
+
+public:
+    juce::String currentIp;
+    std::atomic<bool> dualMonoMode { false };
+
+private:
+    juce::ThreadPool reconnectPool { 3 };
+
+    juce::Value pluginInitValue;
+    std::atomic<bool> reconnectPending { false };
+    std::atomic<bool> applyingReconnect { false };
+    juce::int64 lastReconnectMs = 0;
+    std::atomic<bool> resendPending { false };
+    juce::String savedSerial;
+    juce::CriticalSection savedSerialLock;
+    std::atomic<juce::int64> ignoreDeviceUntilMs { 0 };
+
+public:
+    juce::OwnedArray<KnobLayout> knobLayouts;
+    juce::OwnedArray<ButtonLayout> buttonLayouts;
+
+private:
+    juce::Value devicePortValue;
+
+    void timerCallback() override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override {}
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override {}
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}
+    void valueTreeParentChanged (juce::ValueTree&) override {}
+    void valueTreeRedirected (juce::ValueTree& tree) override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    static void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                                   int id, const juce::String& name, float upperEnd);
+    static void addBoolParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                                  int id, const juce::String& name);
+    static void addIntParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                                 int id, const juce::String& name, int upperEnd, int defaultValue);
+
+    void addControlLayouts();
+    void initialiseState();
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PluginProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
+};
+
+// The unit's web server port: "VRN_DEVICE_HTTP_PORT" read as atol reads it when
+// it lies in 1 to 65535, else 80.
+int httpPortFromEnvironment();
+
+} // namespace VRN

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+namespace TestSupport
+{
+// Runs the message loop until the condition holds or the time bound passes;
+// returns whether the condition held.
+bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Runs the message loop for a fixed time, so that posted calls and timers get their turn.
+void runMessageLoopFor (int milliseconds);
+} // namespace TestSupport
