@@ -13,3 +13,28 @@ target_link_libraries(vrn_tests PRIVATE vrn_core GTest::gtest GTest::gmock vrn_w
 gtest_discover_tests(vrn_tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120)
+
+# JUCE's own plug-in hosting loads the built VST3 and VST2 as a host would. It
+# is a host, not part of the product: it builds JUCE's hosting code, which the
+# shared core leaves out.
+juce_add_console_app(vrn_plugin_host_check PRODUCT_NAME "vrn_plugin_host_check")
+target_sources(vrn_plugin_host_check PRIVATE tests/hosts/PluginHostCheck.cpp)
+target_compile_definitions(vrn_plugin_host_check PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_VST=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_DISPLAY_SPLASH_SCREEN=0)
+target_link_libraries(vrn_plugin_host_check PRIVATE
+    juce::juce_audio_processors
+    juce_vst2_sdk
+    PkgConfig::VRN_SYSTEM_CODECS
+    vrn_warnings
+    juce::juce_recommended_config_flags)
+
+add_test(NAME Host.JuceLoadsVst3
+    COMMAND vrn_plugin_host_check vst3 "$<TARGET_FILE_DIR:Zarnovikv2_VST3>/../..")
+add_test(NAME Host.JuceLoadsVst2
+    COMMAND vrn_plugin_host_check vst2 "$<TARGET_FILE:Zarnovikv2_VST>")
+set_tests_properties(Host.JuceLoadsVst3 Host.JuceLoadsVst2 PROPERTIES TIMEOUT 120)

@@ -1,2 +1,2 @@
 #pragma once
-#include <fst/aeffect.h>
+#include "aeffectx.h"
