@@ -58,7 +58,6 @@ target_link_libraries(Zarnovikv2
     PUBLIC
         PkgConfig::VRN_SYSTEM_CODECS
         juce::juce_recommended_config_flags
-        juce::juce_recommended_lto_flags)
 
 # What tests, benchmarks and test hosts link: the shared core with exactly the
 # configuration and include paths the deliverables are built with. It is kept

@@ -38,3 +38,13 @@ add_test(NAME Host.JuceLoadsVst3
 add_test(NAME Host.JuceLoadsVst2
     COMMAND vrn_plugin_host_check vst2 "$<TARGET_FILE:Zarnovikv2_VST>")
 set_tests_properties(Host.JuceLoadsVst3 Host.JuceLoadsVst2 PROPERTIES TIMEOUT 120)
+
+add_test(NAME Host.ArdourLoadsVst3AndVst2
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/ardour-host-test.sh"
+            "$<TARGET_FILE_DIR:Zarnovikv2_VST3>/../.." "$<TARGET_FILE:Zarnovikv2_VST>")
+add_test(NAME Display.StandaloneShowsItsWindow
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/standalone-window-test.sh"
+            "$<TARGET_FILE:Zarnovikv2_Standalone>")
+set_tests_properties(Host.ArdourLoadsVst3AndVst2 Display.StandaloneShowsItsWindow PROPERTIES
+    TIMEOUT 600
+    SKIP_RETURN_CODE 77)

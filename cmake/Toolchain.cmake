@@ -9,7 +9,7 @@ if(VRN_CCACHE)
 endif()
 
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
-    set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+    set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
 endif()
 
 set(VRN_SANITIZER "" CACHE STRING "Sanitizer build: empty, 'address' (AddressSanitizer with UndefinedBehaviorSanitizer) or 'thread'")

@@ -18,7 +18,7 @@ packages=(
     libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev
-    xvfb xauth iproute2 ca-certificates
+    xvfb xauth x11-utils iproute2 ca-certificates
 )
 [ $with_hosts = 1 ] && packages+=(ardour)
 
@@ -44,6 +44,7 @@ install_packages "${packages[@]}"
 fail() { echo "setup: $*" >&2; exit 1; }
 
 mkdir -p "$deps"
+deps=$(cd "$deps" && pwd -P)   # several checkouts may share one folder through a link
 stamp="$deps/juce.ready"
 
 if [ "$codename" != "bookworm" ]; then
