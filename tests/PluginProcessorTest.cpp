@@ -21,6 +21,7 @@ struct ExpectedParameter
     bool automatable;
 };
 
+// clang-format off
 const ExpectedParameter expectedParameters[] = {
     { "0", "Attack", 255, 0, true },       { "1", "Release", 255, 0, true },
     { "2", "Input", 255, 0, true },        { "3", "Output", 255, 0, true },
@@ -33,6 +34,7 @@ const ExpectedParameter expectedParameters[] = {
     { "5", "Autogain", 1, 0, true },       { "22", "Dual Mono", 1, 0, true },
     { "6", "Meter Image", 20, 0, false },  { "7", "Display Brightness", 15, 8, false },
 };
+// clang-format on
 
 class PluginProcessorTest : public testing::Test
 {
@@ -121,7 +123,11 @@ TEST_F (PluginProcessorTest, TreeHoldsItsStartValues)
     const auto& state = processor.apvts.state;
     EXPECT_EQ (state.getType().toString(), "ZARNOV");
 
-    const struct { juce::Identifier name; juce::var value; } expected[] = {
+    const struct
+    {
+        juce::Identifier name;
+        juce::var value;
+    } expected[] = {
         { PORT, 21 },
         { DEVICE_NAME, "ZARNOV" },
         { DEVICE_VRN_TYPE, "ZARNOV" },
@@ -164,11 +170,29 @@ TEST (PluginProcessorFolders, SettingsFolderFollowsXdgConfigHome)
 
 TEST (PluginProcessorHttpPort, ReadsTheEnvironmentAsAtolDoes)
 {
-    const struct { const char* text; int port; } cases[] = {
-        { nullptr, 80 }, { "", 80 }, { "abc", 80 }, { "0", 80 }, { "-1", 80 }, { "65536", 80 },
-        { "99999999999999999999999", 80 }, { "-99999999999999999999", 80 },
-        { "8080", 8080 }, { "65535", 65535 }, { "1", 1 }, { "  81", 81 }, { "\t\n81", 81 },
-        { "81abc", 81 }, { "+81", 81 }, { "8 1", 8 }, { "- 81", 80 }, { "0x50", 80 },
+    const struct
+    {
+        const char* text;
+        int port;
+    } cases[] = {
+        { nullptr, 80 },
+        { "", 80 },
+        { "abc", 80 },
+        { "0", 80 },
+        { "-1", 80 },
+        { "65536", 80 },
+        { "99999999999999999999999", 80 },
+        { "-99999999999999999999", 80 },
+        { "8080", 8080 },
+        { "65535", 65535 },
+        { "1", 1 },
+        { "  81", 81 },
+        { "\t\n81", 81 },
+        { "81abc", 81 },
+        { "+81", 81 },
+        { "8 1", 8 },
+        { "- 81", 80 },
+        { "0x50", 80 },
     };
 
     TestSupport::TemporaryHome home;
@@ -193,7 +217,13 @@ TEST (PluginProcessorHttpPort, ReadsTheEnvironmentAsAtolDoes)
 
 TEST_F (PluginProcessorTest, AudioPassesThroughAndSurplusOutputsAreSilent)
 {
-    const struct { const char* name; juce::AudioChannelSet in, out; int bufferChannels; bool secondCleared; } cases[] = {
+    const struct
+    {
+        const char* name;
+        juce::AudioChannelSet in, out;
+        int bufferChannels;
+        bool secondCleared;
+    } cases[] = {
         { "stereo in, stereo out", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), 2, false },
         { "mono in, stereo out", juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), 2, true },
         { "stereo in, mono out", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono(), 2, false },
@@ -251,7 +281,9 @@ TEST_F (PluginProcessorTest, ProgramsAreOneFixedProgram)
 TEST (PluginProcessorLifetime, RepeatedCreationLeavesNoThreadsOrObjectsBehind)
 {
     TestSupport::TemporaryHome home;
-    { VRN::PluginProcessor warmUp; }   // JUCE starts its own helper threads once
+    {
+        VRN::PluginProcessor warmUp;
+    } // JUCE starts its own helper threads once
     TestSupport::runMessageLoopFor (50);
     const auto threadsBefore = countThreads();
 

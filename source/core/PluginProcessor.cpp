@@ -9,11 +9,11 @@ namespace VRN
 {
 using namespace StateIdentifiers;
 
-PluginProcessor::PluginProcessor()
-    : AudioProcessor (BusesProperties()
-                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "ZARNOV", createParameterLayout())
+PluginProcessor::PluginProcessor() :
+    AudioProcessor (BusesProperties()
+                        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    apvts (*this, nullptr, "ZARNOV", createParameterLayout())
 {
     startTimer (1000);
     addControlLayouts();
@@ -43,7 +43,15 @@ PluginProcessor::~PluginProcessor()
 //==============================================================================
 void PluginProcessor::addControlLayouts()
 {
-    struct KnobPlace { const char* paramId; const char* name; float max; int x, y; };
+    struct KnobPlace
+    {
+        const char* paramId;
+        const char* name;
+        float max;
+        int x, y;
+    };
+
+    // clang-format off
     static constexpr KnobPlace knobs[] = {
         { "0", "Attack", 255.0f, 424, 94 },        { "1", "Release", 255.0f, 424, 326 },
         { "2", "Input", 255.0f, 190, 127 },        { "3", "Output", 255.0f, 1282, 127 },
@@ -54,6 +62,7 @@ void PluginProcessor::addControlLayouts()
         { "16", "Release2", 255.0f, 424, 763 },    { "20", "ScFilter2", 255.0f, 1048, 764 },
         { "21", "Mix2", 255.0f, 1282, 730 },
     };
+    // clang-format on
 
     for (auto& k : knobs)
         knobLayouts.add (new KnobLayout { k.paramId, 1, k.name, 0.0f, k.max, 0.0f, k.x, k.y, 128, 113 });

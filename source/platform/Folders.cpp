@@ -24,8 +24,8 @@ namespace
     }
 } // namespace
 
-juce::File roamingAppDataFolder()  { return folderFromEnvironment ("XDG_CONFIG_HOME", ".config"); }
-juce::File localAppDataFolder()    { return folderFromEnvironment ("XDG_DATA_HOME", ".local/share"); }
+juce::File roamingAppDataFolder() { return folderFromEnvironment ("XDG_CONFIG_HOME", ".config"); }
+juce::File localAppDataFolder() { return folderFromEnvironment ("XDG_DATA_HOME", ".local/share"); }
 juce::File commonDocumentsFolder() { return folderFromEnvironment ("XDG_DOCUMENTS_DIR", "Documents"); }
 
 } // namespace Platform

@@ -6,12 +6,12 @@
 // base directories, so that HOME and the XDG_* variables redirect them.
 namespace Platform
 {
-    // Settings that roam with the user: $XDG_CONFIG_HOME, else ~/.config.
-    juce::File roamingAppDataFolder();
+// Settings that roam with the user: $XDG_CONFIG_HOME, else ~/.config.
+juce::File roamingAppDataFolder();
 
-    // Data that stays on this machine: $XDG_DATA_HOME, else ~/.local/share.
-    juce::File localAppDataFolder();
+// Data that stays on this machine: $XDG_DATA_HOME, else ~/.local/share.
+juce::File localAppDataFolder();
 
-    // Documents the user sees and shares: $XDG_DOCUMENTS_DIR, else ~/Documents.
-    juce::File commonDocumentsFolder();
+// Documents the user sees and shares: $XDG_DOCUMENTS_DIR, else ~/Documents.
+juce::File commonDocumentsFolder();
 } // namespace Platform

@@ -16,6 +16,7 @@ struct ExpectedParameter
     bool automatable;
 };
 
+// clang-format off
 const ExpectedParameter expectedParameters[] = {
     { "Attack", true },      { "Release", true },     { "Input", true },      { "Output", true },
     { "Threshold", true },   { "Mode", true },        { "ScFilter", true },   { "Mix", true },
@@ -23,6 +24,7 @@ const ExpectedParameter expectedParameters[] = {
     { "Release2", true },    { "ScFilter2", true },   { "Mix2", true },       { "Bypass", true },
     { "Autogain", true },    { "Dual Mono", true },   { "Meter Image", false }, { "Display Brightness", false },
 };
+// clang-format on
 
 int failures = 0;
 

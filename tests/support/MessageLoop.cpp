@@ -19,6 +19,8 @@ bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
 
 void runMessageLoopFor (int milliseconds)
 {
-    runMessageLoopUntil ([] { return false; }, milliseconds);
+    runMessageLoopUntil ([]
+                         { return false; },
+                         milliseconds);
 }
 } // namespace TestSupport

@@ -9,9 +9,9 @@ namespace
     const char* const variables[] = { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR" };
 }
 
-TemporaryHome::TemporaryHome()
-    : home (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                .getNonexistentChildFile ("vrn-home", "", false))
+TemporaryHome::TemporaryHome() :
+    home (juce::File::getSpecialLocation (juce::File::tempDirectory)
+              .getNonexistentChildFile ("vrn-home", "", false))
 {
     home.createDirectory();
 
