@@ -43,7 +43,6 @@ target_compile_definitions(Zarnovikv2 PUBLIC
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0)
 
-
 # Debian's JUCE uses the system's zlib, libpng and libjpeg in place of its bundled copies.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(VRN_SYSTEM_CODECS REQUIRED IMPORTED_TARGET zlib libpng libjpeg)
@@ -57,7 +56,7 @@ target_link_libraries(Zarnovikv2
         vrn_warnings
     PUBLIC
         PkgConfig::VRN_SYSTEM_CODECS
-        juce::juce_recommended_config_flags
+        juce::juce_recommended_config_flags)
 
 # What tests, benchmarks and test hosts link: the shared core with exactly the
 # configuration and include paths the deliverables are built with. It is kept
