@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ControlLayout.h"
+#include "KnobTarget.h"
+#include "../device/KnobBatchProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -41,6 +43,12 @@ public:
     // Queues one search for the unit on the reconnect pool, unless one is pending.
     void kickReconnect();
 
+    // Queues every parameter for the unit, even while PLUGIN_INIT holds back single changes.
+    void sendAllParameters();
+
+    // Sends Mode again, after the editor's Dual Mono button has changed dualMonoMode.
+    void sendModeToDevice();
+
     juce::AudioProcessorValueTreeState apvts;
 
 private:
@@ -67,6 +75,8 @@ public:
     juce::OwnedArray<ButtonLayout> buttonLayouts;
 
 private:
+    KnobBatchProcessor knobBatch;
+    KnobTarget knobTarget { apvts.state };
     juce::Value devicePortValue;
 
     void timerCallback() override;
