@@ -71,7 +71,6 @@ build()
     ip -n "$hostNs" addr add 10.91.2.1/24 brd + dev lanb
     ip -n "$hostNs" link set lana up
     ip -n "$hostNs" link set lanb up
-    ip -n "$hostNs" neigh add 10.91.1.99 lladdr 02:00:00:00:01:99 dev lana nud permanent
 
     for unit in $units; do
         ns="$prefix$unit"
@@ -83,6 +82,9 @@ build()
         ip -n "$ns" addr add "$(unitAddress "$unit")/24" brd + dev eth0
         ip -n "$ns" link set eth0 up
     done
+
+    # Added once the bridge has its ports: a change of its carrier would flush it.
+    ip -n "$hostNs" neigh replace 10.91.1.99 lladdr 02:00:00:00:01:99 dev lana nud permanent
 
     set +e
 }
