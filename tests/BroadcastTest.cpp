@@ -1,7 +1,7 @@
 #include "device/StateIdentifiers.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryHome.h"
-#include "support/TestNetwork.h"
+#include "support/NetworkTest.h"
 #include "support/simulated_unit/DiscoveryResponder.h"
 #include "support/simulated_unit/SimulatedUnit.h"
 

@@ -4,7 +4,7 @@
 #include "support/LogFiles.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryHome.h"
-#include "support/TestNetwork.h"
+#include "support/NetworkTest.h"
 
 #include <vrn_device_finder/vrn_device_finder.h>
 

@@ -1,5 +1,5 @@
 #include "platform/LocalAddresses.h"
-#include "support/TestNetwork.h"
+#include "support/NetworkTest.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,10 @@ std::string namespacePath (const std::string& name)
 {
     return "/run/netns/" + prefix() + name;
 }
+} // namespace
 
+namespace TestNetwork
+{
 bool enterNamespace (const std::string& name)
 {
     const int fd = ::open (namespacePath (name).c_str(), O_RDONLY | O_CLOEXEC);
@@ -32,10 +35,7 @@ bool enterNamespace (const std::string& name)
     ::close (fd);
     return entered;
 }
-} // namespace
 
-namespace TestNetwork
-{
 std::string unavailableReason()
 {
     if (::geteuid() != 0)
@@ -69,30 +69,4 @@ bool runInNamespace (const UnitPlace& unit, const std::function<void()>& fn)
 }
 } // namespace TestNetwork
 
-NetworkTest::NetworkTest()
-    : unavailable (TestNetwork::unavailableReason())
-{
-    if (! unavailable.empty())
-        return;
-
-    originalNamespace = ::open ("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-
-    if (originalNamespace < 0 || ! enterNamespace ("host"))
-        unavailable = "could not enter the host namespace of the test network " + prefix();
-}
-
-NetworkTest::~NetworkTest()
-{
-    if (originalNamespace >= 0)
-    {
-        ::setns (originalNamespace, CLONE_NEWNET);
-        ::close (originalNamespace);
-    }
-}
-
-void NetworkTest::SetUp()
-{
-    if (! unavailable.empty())
-        GTEST_SKIP() << unavailable;
-}
 } // namespace TestSupport

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
 
@@ -34,26 +32,14 @@ namespace TestNetwork
     // Why this process cannot use the test network, or empty when it can.
     std::string unavailableReason();
 
+    // Moves the calling thread into the named namespace of the test network
+    // ("host", "a1", ...); threads it starts from then on start there too.
+    bool enterNamespace (const std::string& name);
+
     // Runs fn on a thread of its own inside the unit's namespace and waits for it.
     // Sockets made there stay in that namespace, and threads started there start
     // in it too. False when the namespace cannot be entered.
     bool runInNamespace (const UnitPlace& unit, const std::function<void()>& fn);
 } // namespace TestNetwork
 
-// The base of every test that needs the test network (such tests are named
-// Net...): it moves the test's own thread into the host namespace for the life
-// of the fixture, so that whatever the test creates (thread pools, sockets) lives
-// there, and skips the test with the reason when the network is not there.
-class NetworkTest : public testing::Test
-{
-protected:
-    NetworkTest();
-    ~NetworkTest() override;
-
-    void SetUp() override;
-
-private:
-    std::string unavailable;
-    int originalNamespace = -1;
-};
 } // namespace TestSupport
