@@ -525,3 +525,39 @@ TEST_F (NetBroadcastTest, ThreeUnitsAnsweringAtOnceAreAllRecorded)
     EXPECT_EQ (recorded (*broadcast).size(), 3u);
     EXPECT_EQ (listedInTree (root).size(), 3u);
 }
+
+TEST_F (NetBroadcastTest, AJobListensUntilHalfASecondPassesWithoutAReply)
+{
+    addUnit (TestNetwork::a1, "ZNA0000001");
+
+    for (auto [place, serial, delayMs] : { std::tuple { TestNetwork::a2, "ZNA0000002", 350 }, std::tuple { TestNetwork::a3, "ZNA0000003", 1000 } })
+    {
+        auto& later = addUnit (place, serial);
+        later.discovery->setFault (DiscoveryFault::lateReply);
+        later.discovery->setLateReplyDelay (std::chrono::milliseconds (delayMs));
+    }
+
+    EXPECT_EQ (runCycle (*broadcast), 1);
+
+    // The reply 350 ms after the first one keeps the job listening; the one that
+    // comes 650 ms after that finds the job ended.
+    EXPECT_EQ (recorded (*broadcast), (std::vector<FoundUnit> { { "10.91.1.11", "ZNA0000001" }, { "10.91.1.12", "ZNA0000002" } }));
+}
+
+TEST_F (NetBroadcastTest, AReplacedStateTreeIsFollowedByTheJobsAndThePosts)
+{
+    addUnit (TestNetwork::a1, "ZNA0000001");
+    auto oldTree = root;
+
+    juce::ValueTree replacement ("ZARNOV");
+    replacement.setProperty (SERIAL, "ZNSAVED001", nullptr);
+    root = replacement; // as a restored host state replaces the processor's tree
+
+    EXPECT_EQ (runCycle (*broadcast), 1);
+
+    EXPECT_EQ (root[SERIAL].toString(), "ZNSAVED001") << "the jobs saw the new tree's SERIAL";
+    EXPECT_EQ ((int) root[DEVICE_COUNT], 1);
+    EXPECT_FALSE (oldTree.hasProperty (DEVICE_COUNT));
+    EXPECT_EQ (listedInTree (oldTree), (std::vector<FoundUnit> { { "10.91.1.11", "ZNA0000001" } }))
+        << "the list stays the child the broadcaster appended";
+}

@@ -618,3 +618,16 @@ TEST_F (NetDeviceFinderTest, UnreachableStoredUnitIsTriedThreeTimesThenTheSearch
     EXPECT_EQ (state[DEVICE_IP].toString(), "10.91.1.12");
     EXPECT_EQ (finderLog(), logLine (35, " Mit Broadcast Device gefunden ", 184));
 }
+
+TEST_F (DeviceFinderTest, AReplacedStateTreeIsSeenAtOnce)
+{
+    juce::ValueTree replacement ("ZARNOV");
+    replacement.setProperty (DEVICE_NAME, "ZARNOV", nullptr);
+    replacement.setProperty (DEVICE_IP, "127.0.0.9", nullptr);
+    state = replacement; // as a restored host state replaces the processor's tree
+
+    EXPECT_EQ (finder->isDeviceReachable(), -1) << "nothing listens at the new tree's address";
+
+    state.setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+    EXPECT_EQ (offMessageThread ([&] { return finder->checkStoredIp(); }), 1);
+}

@@ -12,14 +12,14 @@ namespace Platform
 {
 namespace
 {
-sockaddr_in makeAddress (juce::uint32 address, int port)
-{
-    sockaddr_in result {};
-    result.sin_family = AF_INET;
-    result.sin_addr.s_addr = htonl (address);
-    result.sin_port = htons ((uint16_t) port);
-    return result;
-}
+    sockaddr_in makeAddress (juce::uint32 address, int port)
+    {
+        sockaddr_in result {};
+        result.sin_family = AF_INET;
+        result.sin_addr.s_addr = htonl (address);
+        result.sin_port = htons ((uint16_t) port);
+        return result;
+    }
 } // namespace
 
 DiscoverySocket::DiscoverySocket()
@@ -50,8 +50,8 @@ bool DiscoverySocket::sendTo (juce::uint32 address, int port, const void* data, 
 {
     const auto target = makeAddress (address, port);
     return isOpen()
-        && ::sendto (handle, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*> (&target), sizeof (target))
-               == (ssize_t) size;
+           && ::sendto (handle, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*> (&target), sizeof (target))
+                  == (ssize_t) size;
 }
 
 DiscoverySocket::Wait DiscoverySocket::waitUntilReadable (int timeoutMs)
@@ -88,8 +88,7 @@ int DiscoverySocket::receive (char* buffer, int capacity, juce::uint32& senderAd
     socklen_t senderSize = sizeof (sender);
 
     // MSG_TRUNC makes the call report the datagram's real length.
-    const auto length = ::recvfrom (handle, buffer, (size_t) capacity, MSG_TRUNC,
-                                    reinterpret_cast<sockaddr*> (&sender), &senderSize);
+    const auto length = ::recvfrom (handle, buffer, (size_t) capacity, MSG_TRUNC, reinterpret_cast<sockaddr*> (&sender), &senderSize);
 
     if (length < 0 || length > capacity)
         return -1;

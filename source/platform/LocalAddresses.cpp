@@ -9,10 +9,10 @@ namespace Platform
 {
 namespace
 {
-juce::uint32 hostOrder (const sockaddr* socketAddress)
-{
-    return ntohl (reinterpret_cast<const sockaddr_in*> (socketAddress)->sin_addr.s_addr);
-}
+    juce::uint32 hostOrder (const sockaddr* socketAddress)
+    {
+        return ntohl (reinterpret_cast<const sockaddr_in*> (socketAddress)->sin_addr.s_addr);
+    }
 } // namespace
 
 std::optional<std::vector<LocalIpv4Address>> SystemAddressTable::read() const
@@ -47,6 +47,6 @@ std::optional<std::vector<LocalIpv4Address>> SystemAddressTable::read() const
 juce::String ipv4ToString (juce::uint32 address)
 {
     return juce::String (address >> 24) + "." + juce::String ((address >> 16) & 0xff) + "."
-         + juce::String ((address >> 8) & 0xff) + "." + juce::String (address & 0xff);
+           + juce::String ((address >> 8) & 0xff) + "." + juce::String (address & 0xff);
 }
 } // namespace Platform

@@ -6,37 +6,37 @@ namespace VRN
 {
 namespace
 {
-bool isMessageThread()
-{
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager != nullptr && messageManager->isThisTheMessageThread();
-}
+    bool isMessageThread()
+    {
+        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        return messageManager != nullptr && messageManager->isThisTheMessageThread();
+    }
 
-// A reply is the unit's text, but nothing stops a stranger from sending bytes
-// that are no UTF-8; those are read one character per byte.
-juce::String replyText (const char* bytes)
-{
-    const auto length = std::strlen (bytes);
+    // A reply is the unit's text, but nothing stops a stranger from sending bytes
+    // that are no UTF-8; those are read one character per byte.
+    juce::String replyText (const char* bytes)
+    {
+        const auto length = std::strlen (bytes);
 
-    if (juce::CharPointer_UTF8::isValidString (bytes, (int) length))
-        return juce::String::fromUTF8 (bytes, (int) length);
+        if (juce::CharPointer_UTF8::isValidString (bytes, (int) length))
+            return juce::String::fromUTF8 (bytes, (int) length);
 
-    juce::String text;
-    text.preallocateBytes (length * 2);
+        juce::String text;
+        text.preallocateBytes (length * 2);
 
-    for (size_t i = 0; i < length; ++i)
-        text += juce::String::charToString ((juce::juce_wchar) (unsigned char) bytes[i]);
+        for (size_t i = 0; i < length; ++i)
+            text += juce::String::charToString ((juce::juce_wchar) (unsigned char) bytes[i]);
 
-    return text;
-}
+        return text;
+    }
 
-void putAt (juce::StringArray& list, int index, const juce::String& text)
-{
-    if (index < list.size())
-        list.set (index, text);
-    else
-        list.add (text);
-}
+    void putAt (juce::StringArray& list, int index, const juce::String& text)
+    {
+        if (index < list.size())
+            list.set (index, text);
+        else
+            list.add (text);
+    }
 } // namespace
 
 //==============================================================================
@@ -45,13 +45,12 @@ Broadcast::Broadcast (const juce::String& name, juce::ValueTree& rootTree)
 {
 }
 
-Broadcast::Broadcast (const juce::String& name, juce::ValueTree& rootTree,
-                      std::unique_ptr<Platform::LocalAddressTable> table)
-    : root (&rootTree),
-      deviceName (name),
-      deviceIpList (StateIdentifiers::DEVICE_IP_LIST),
-      jobPool (juce::ThreadPoolOptions {}.withThreadName ("Broadcast Pool").withNumberOfThreads (4)),
-      addressTable (std::move (table))
+Broadcast::Broadcast (const juce::String& name, juce::ValueTree& rootTree, std::unique_ptr<Platform::LocalAddressTable> table)
+    : root (&rootTree)
+    , deviceName (name)
+    , deviceIpList (StateIdentifiers::DEVICE_IP_LIST)
+    , jobPool (juce::ThreadPoolOptions {}.withThreadName ("Broadcast Pool").withNumberOfThreads (4))
+    , addressTable (std::move (table))
 {
     // The posted list snapshots make weak references from pool threads; making
     // the shared part now keeps them from racing to create it.
@@ -164,13 +163,12 @@ void Broadcast::handleJobDone (bool ok, std::atomic<int>& pendingJobs)
 }
 
 //==============================================================================
-Broadcast::BroadcastJob::BroadcastJob (Broadcast* ownerToUse, juce::uint32 broadcastAddressToUse,
-                                       juce::uint32 localAddressToUse, DoneCallback onDoneToUse)
-    : juce::ThreadPoolJob ("Broadcast Task"),
-      owner (ownerToUse),
-      broadcastAddress (broadcastAddressToUse),
-      localAddress (localAddressToUse),
-      onDone (std::move (onDoneToUse))
+Broadcast::BroadcastJob::BroadcastJob (Broadcast* ownerToUse, juce::uint32 broadcastAddressToUse, juce::uint32 localAddressToUse, DoneCallback onDoneToUse)
+    : juce::ThreadPoolJob ("Broadcast Task")
+    , owner (ownerToUse)
+    , broadcastAddress (broadcastAddressToUse)
+    , localAddress (localAddressToUse)
+    , onDone (std::move (onDoneToUse))
 {
 }
 
@@ -309,7 +307,7 @@ void Broadcast::publishListSnapshotAsync()
     }
 
     juce::MessageManager::callAsync ([self = juce::WeakReference<Broadcast> (this), units]
-    {
+                                     {
         if (self == nullptr || ! self->root->isValid())
             return;
 
@@ -322,8 +320,7 @@ void Broadcast::publishListSnapshotAsync()
             unit.setProperty (StateIdentifiers::DEVICE_IP, ip, nullptr);
             unit.setProperty (StateIdentifiers::SERIAL, serial, nullptr);
             list.appendChild (unit, nullptr);
-        }
-    });
+        } });
 }
 
 //==============================================================================

@@ -28,8 +28,7 @@ public:
     Broadcast (const juce::String& deviceName, juce::ValueTree& root);
 
     // For tests: the local addresses come from the given table in place of the system's.
-    Broadcast (const juce::String& deviceName, juce::ValueTree& root,
-               std::unique_ptr<Platform::LocalAddressTable> addressTable);
+    Broadcast (const juce::String& deviceName, juce::ValueTree& root, std::unique_ptr<Platform::LocalAddressTable> addressTable);
 
     ~Broadcast() override;
 

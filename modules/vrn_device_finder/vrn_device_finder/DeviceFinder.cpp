@@ -6,64 +6,64 @@ namespace VRN
 {
 namespace
 {
-constexpr int probeTries = 3;
-constexpr int probeTimeoutMs = 5000;
-constexpr int shortestPage = 200;
+    constexpr int probeTries = 3;
+    constexpr int probeTimeoutMs = 5000;
+    constexpr int shortestPage = 200;
 
-bool isMessageThread()
-{
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager != nullptr && messageManager->isThisTheMessageThread();
-}
-
-// A not-found answer: the status line says 404, or the page says "Error 404"
-// after its start. "404" anywhere else (a serial number, a length header) says
-// nothing about the page.
-bool isNotFoundPage (const juce::String& response)
-{
-    const auto statusLine = response.upToFirstOccurrenceOf ("\n", false, false).trimEnd();
-
-    if (statusLine.startsWith ("HTTP/"))
+    bool isMessageThread()
     {
-        const auto status = juce::StringArray::fromTokens (statusLine, " ", {});
-
-        if (status.size() >= 2 && status[1] == "404")
-            return true;
+        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        return messageManager != nullptr && messageManager->isThisTheMessageThread();
     }
 
-    return response.indexOf ("Error 404") > 0;
-}
+    // A not-found answer: the status line says 404, or the page says "Error 404"
+    // after its start. "404" anywhere else (a serial number, a length header) says
+    // nothing about the page.
+    bool isNotFoundPage (const juce::String& response)
+    {
+        const auto statusLine = response.upToFirstOccurrenceOf ("\n", false, false).trimEnd();
 
-// As the C library reads a number: leading white space, an optional sign, then
-// decimal digits up to the first other character; no digits read as 0.
-int leadingNumber (const juce::String& text)
-{
-    auto t = text.getCharPointer();
+        if (statusLine.startsWith ("HTTP/"))
+        {
+            const auto status = juce::StringArray::fromTokens (statusLine, " ", {});
 
-    while (t.isWhitespace())
-        ++t;
+            if (status.size() >= 2 && status[1] == "404")
+                return true;
+        }
 
-    bool negative = false;
+        return response.indexOf ("Error 404") > 0;
+    }
 
-    if (*t == '+' || *t == '-')
-        negative = (t.getAndAdvance() == '-');
+    // As the C library reads a number: leading white space, an optional sign, then
+    // decimal digits up to the first other character; no digits read as 0.
+    int leadingNumber (const juce::String& text)
+    {
+        auto t = text.getCharPointer();
 
-    int value = 0;
+        while (t.isWhitespace())
+            ++t;
 
-    for (; t.isDigit(); ++t)
-        value = value * 10 + (int) (*t - '0');
+        bool negative = false;
 
-    return negative ? -value : value;
-}
+        if (*t == '+' || *t == '-')
+            negative = (t.getAndAdvance() == '-');
+
+        int value = 0;
+
+        for (; t.isDigit(); ++t)
+            value = value * 10 + (int) (*t - '0');
+
+        return negative ? -value : value;
+    }
 } // namespace
 
 using namespace StateIdentifiers;
 
 DeviceFinder::DeviceFinder (TcpIp* client, Broadcast* broadcaster, juce::ValueTree& tree)
-    : tcpIp (client),
-      broadcast (broadcaster),
-      stateTree (tree),
-      dnameArray (DNAME_ARRAY)
+    : tcpIp (client)
+    , broadcast (broadcaster)
+    , stateTree (tree)
+    , dnameArray (DNAME_ARRAY)
 {
     copyTreeValues();
     stateTree.addListener (this);
@@ -273,9 +273,7 @@ juce::String DeviceFinder::GetSerialFromDevice (const juce::String& address)
             log (101, "Error in GetSerialFromDevice, find 404 " + juce::String (check), 81);
 
         if (tooShort)
-            log (101, "Error in GetSerialFromDevice, length is " + juce::String (page.length()) + " returned = " + page
-                          + " " + juce::String (check),
-                 87);
+            log (101, "Error in GetSerialFromDevice, length is " + juce::String (page.length()) + " returned = " + page + " " + juce::String (check), 87);
 
         return "Error";
     }
@@ -375,9 +373,7 @@ int DeviceFinder::CheckRightDevice (const juce::String& address)
     if (tooShort)
     {
         const auto check = tcpIp->checkConnection();
-        log (101, "Error in CheckRightDevice, length is " + juce::String (page.length()) + " returned = " + page + " "
-                      + juce::String (check),
-             449);
+        log (101, "Error in CheckRightDevice, length is " + juce::String (page.length()) + " returned = " + page + " " + juce::String (check), 449);
     }
 
     if (notFound || tooShort)
