@@ -2,3 +2,11 @@
 
 add_executable(vrn_knob_benchmark "${CMAKE_CURRENT_SOURCE_DIR}/benchmarks/KnobSenderBenchmark.cpp")
 target_link_libraries(vrn_knob_benchmark PRIVATE vrn_core vrn_simulated_unit vrn_warnings)
+
+# Needs the test network: tests/net/testnet.sh run -- vrn_discovery_benchmark
+add_executable(vrn_discovery_benchmark
+    "${CMAKE_CURRENT_SOURCE_DIR}/benchmarks/DiscoveryBenchmark.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TestNetwork.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TemporaryHome.cpp")
+target_include_directories(vrn_discovery_benchmark PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_link_libraries(vrn_discovery_benchmark PRIVATE vrn_core vrn_simulated_unit vrn_warnings)

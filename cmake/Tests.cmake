@@ -11,8 +11,32 @@ target_include_directories(vrn_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests"
 target_link_libraries(vrn_tests PRIVATE vrn_core vrn_simulated_unit GTest::gtest GTest::gmock vrn_warnings)
 
 gtest_discover_tests(vrn_tests
+    TEST_FILTER "-Net*"
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120)
+
+# Tests named Net... need the test network of tests/net/testnet.sh: ctest builds
+# it before the first of them and removes it after the last, also when they fail
+# (run "ctest -E ^Net" to leave them out). Without root the network is skipped,
+# and the tests skip with the reason. Each build folder has its own namespaces.
+string(MD5 vrn_testnet_hash "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${vrn_testnet_hash}" 0 8 vrn_testnet_hash)
+set(vrn_testnet_prefix "vrn${vrn_testnet_hash}")
+set(vrn_testnet_script "${CMAKE_CURRENT_SOURCE_DIR}/tests/net/testnet.sh")
+
+add_test(NAME NetTestNetworkUp COMMAND bash "${vrn_testnet_script}" up ${vrn_testnet_prefix})
+add_test(NAME NetTestNetworkDown COMMAND bash "${vrn_testnet_script}" down ${vrn_testnet_prefix})
+set_tests_properties(NetTestNetworkUp PROPERTIES FIXTURES_SETUP vrn_test_network SKIP_RETURN_CODE 77)
+set_tests_properties(NetTestNetworkDown PROPERTIES FIXTURES_CLEANUP vrn_test_network)
+
+gtest_discover_tests(vrn_tests
+    TEST_FILTER "Net*"
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+        TIMEOUT 120
+        ENVIRONMENT "VRN_TESTNET=${vrn_testnet_prefix}"
+        FIXTURES_REQUIRED vrn_test_network
+        RESOURCE_LOCK vrn_test_network)
 
 # JUCE's own plug-in hosting loads the built VST3 and VST2 as a host would. It
 # is a host, not part of the product: it builds JUCE's hosting code, which the

@@ -157,6 +157,19 @@ TEST_F (PluginProcessorTest, TreeHoldsItsStartValues)
     EXPECT_FALSE (settings.exists()) << "the settings folder is made only when a file is written into it";
 }
 
+TEST_F (PluginProcessorTest, DeviceLinkObjectsAddTheirChildrenInCreationOrder)
+{
+    const auto& state = processor.apvts.state;
+    juce::StringArray types;
+
+    for (const auto& child : state)
+        if (! child.hasType ("PARAM"))
+            types.add (child.getType().toString());
+
+    // The broadcaster is made before the device finder.
+    EXPECT_EQ (types, juce::StringArray ({ "DEVICE_IP_LIST", "DNAME_ARRAY" }));
+}
+
 TEST (PluginProcessorFolders, SettingsFolderFollowsXdgConfigHome)
 {
     TestSupport::TemporaryHome home;

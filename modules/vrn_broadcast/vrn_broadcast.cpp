@@ -1,1 +1,3 @@
 #include "vrn_broadcast.h"
+
+#include "vrn_broadcast/Broadcast.cpp"

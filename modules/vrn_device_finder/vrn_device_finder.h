@@ -18,3 +18,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 #include <juce_data_structures/juce_data_structures.h>
+
+#include <vrn_broadcast/vrn_broadcast.h>
+#include <vrn_tcp_ip/vrn_tcp_ip.h>
+
+#include "vrn_device_finder/DeviceFinder.h"

@@ -4,6 +4,10 @@
 #include "../device/StateIdentifiers.h"
 #include "../platform/Folders.h"
 
+#include <vrn_broadcast/vrn_broadcast.h>
+#include <vrn_device_finder/vrn_device_finder.h>
+#include <vrn_tcp_ip/vrn_tcp_ip.h>
+
 #include <cstdlib>
 
 namespace VRN
@@ -39,6 +43,10 @@ PluginProcessor::~PluginProcessor()
     // The reconnect jobs use the device link objects: they end before anything they touch goes.
     reconnectPool.removeAllJobs (true, 90000);
     apvts.state.removeListener (this);
+
+    tcpIp.reset();
+    broadcast.reset(); // waits for its discovery jobs
+    deviceFinder.reset();
 }
 
 //==============================================================================
@@ -93,6 +101,10 @@ void PluginProcessor::initialiseState()
     pluginInitValue = true;
 
     state.setProperty (HTTP_PORT, httpPortFromEnvironment(), nullptr);
+
+    broadcast = std::make_unique<Broadcast> (state[DEVICE_NAME].toString(), state);
+    tcpIp = std::make_unique<TcpIp> (state[DEVICE_NAME].toString(), state);
+    deviceFinder = std::make_unique<DeviceFinder> (tcpIp.get(), broadcast.get(), state);
 }
 
 //==============================================================================

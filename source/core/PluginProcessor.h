@@ -10,6 +10,9 @@
 
 namespace VRN
 {
+class Broadcast;
+class DeviceFinder;
+class TcpIp;
 
 // The processor of every deliverable. The sound is made by the unit, so the
 // audio passes through; the real work is keeping the unit and the shared state
@@ -60,6 +63,10 @@ public:
 
 private:
     juce::ThreadPool reconnectPool { 3 };
+
+    std::unique_ptr<DeviceFinder> deviceFinder;
+    std::unique_ptr<TcpIp> tcpIp;
+    std::unique_ptr<Broadcast> broadcast;
 
     juce::Value pluginInitValue;
     std::atomic<bool> reconnectPending { false };

@@ -1,0 +1,454 @@
+#include "device/DiagnosticLog.h"
+#include "device/StateIdentifiers.h"
+#include "platform/Sockets.h"
+
+namespace VRN
+{
+namespace
+{
+    constexpr int probeTries = 3;
+    constexpr int probeTimeoutMs = 5000;
+    constexpr int shortestPage = 200;
+
+    bool isMessageThread()
+    {
+        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        return messageManager != nullptr && messageManager->isThisTheMessageThread();
+    }
+
+    // A not-found answer: the status line says 404, or the page says "Error 404"
+    // after its start. "404" anywhere else (a serial number, a length header) says
+    // nothing about the page.
+    bool isNotFoundPage (const juce::String& response)
+    {
+        const auto statusLine = response.upToFirstOccurrenceOf ("\n", false, false).trimEnd();
+
+        if (statusLine.startsWith ("HTTP/"))
+        {
+            const auto status = juce::StringArray::fromTokens (statusLine, " ", {});
+
+            if (status.size() >= 2 && status[1] == "404")
+                return true;
+        }
+
+        return response.indexOf ("Error 404") > 0;
+    }
+
+    // As the C library reads a number: leading white space, an optional sign, then
+    // decimal digits up to the first other character; no digits read as 0.
+    int leadingNumber (const juce::String& text)
+    {
+        auto t = text.getCharPointer();
+
+        while (t.isWhitespace())
+            ++t;
+
+        bool negative = false;
+
+        if (*t == '+' || *t == '-')
+            negative = (t.getAndAdvance() == '-');
+
+        int value = 0;
+
+        for (; t.isDigit(); ++t)
+            value = value * 10 + (int) (*t - '0');
+
+        return negative ? -value : value;
+    }
+} // namespace
+
+using namespace StateIdentifiers;
+
+DeviceFinder::DeviceFinder (TcpIp* client, Broadcast* broadcaster, juce::ValueTree& tree)
+    : tcpIp (client)
+    , broadcast (broadcaster)
+    , stateTree (tree)
+    , dnameArray (DNAME_ARRAY)
+{
+    copyTreeValues();
+    stateTree.addListener (this);
+    stateTree.appendChild (dnameArray, nullptr);
+}
+
+DeviceFinder::~DeviceFinder()
+{
+    stateTree.removeListener (this);
+}
+
+//==============================================================================
+int DeviceFinder::findDevice()
+{
+    publishProperty (SEARCHING_DEVICE_NUMBER, 1);
+
+    juce::String storedAddress;
+
+    if (checkStoredIp (storedAddress) == 1)
+    {
+        log (35, "Device gefunden ", 161);
+
+        if (const auto serial = GetSerialFromDevice (storedAddress); serial != "Error")
+            publishProperty (SERIAL, serial);
+
+        publishProperty (DEVICE_PORT, getPortFromInfo (storedAddress));
+        publishProperty (DEVICE_FINDER, false);
+        publishProperty (CONNECTION, true);
+        publishProperty (DEVICE_CHECKER, false);
+        publishProperty (DEVICE_FINDER_RESULT, 1);
+        publishProperty (DEVICE_FINDER_SEARCHING, false);
+        return 1;
+    }
+
+    juce::String chosenAddress;
+    const auto result = searchViaBroadcast (chosenAddress);
+
+    if (result == 1)
+    {
+        log (35, " Mit Broadcast Device gefunden ", 184);
+
+        if (const auto serial = GetSerialFromDevice (chosenAddress); serial != "Error")
+            publishProperty (SERIAL, serial);
+
+        publishProperty (DEVICE_PORT, getPortFromInfo (chosenAddress));
+        publishProperty (DEVICE_FINDER, false);
+        publishProperty (CONNECTION, true);
+        publishProperty (DEVICE_FINDER_RESULT, 1);
+        publishProperty (DEVICE_FINDER_SEARCHING, false);
+        return 1;
+    }
+
+    if (result == 10 || result == 12)
+    {
+        publishProperty (SERIAL_ALERT_WRONG_SERIAL, true);
+        publishProperty (DEVICE_FINDER_RESULT, 1);
+        publishProperty (DEVICE_FINDER_SEARCHING, false);
+        return 1;
+    }
+
+    if (result == -10)
+    {
+        publishProperty (DEVICE_FINDER, false);
+        publishProperty (DEVICE_FINDER_RESULT, -1);
+        publishProperty (DEVICE_FINDER_SEARCHING, false);
+        return -1;
+    }
+
+    if (const auto values = treeValues(); values.server && values.pluginCount > 1)
+    {
+        juce::String ignored;
+        searchViaBroadcast (ignored);
+    }
+
+    publishProperty (DEVICE_FINDER_SEARCHING, false);
+    return -1;
+}
+
+int DeviceFinder::checkStoredIp()
+{
+    juce::String storedAddress;
+    return checkStoredIp (storedAddress);
+}
+
+int DeviceFinder::checkStoredIp (juce::String& storedAddress)
+{
+    storedAddress = treeValues().deviceIp;
+
+    if (storedAddress.isEmpty())
+        return -1;
+
+    tcpIp->setIp (storedAddress);
+
+    if (isDeviceReachable (storedAddress) < 1)
+        return -1;
+
+    const auto check = CheckRightDevice (storedAddress);
+
+    if (check == 1)
+        return 1;
+
+    if (check == 2)
+        return -1;
+
+    log (121, "Could load a ip and a device is answering but has not the right device name or serial number", 400);
+
+    if (GetSerialFromDevice (storedAddress) == "Error")
+        publishProperty (DEVICE_IP, juce::String());
+
+    return -1;
+}
+
+int DeviceFinder::searchViaBroadcast()
+{
+    juce::String chosenAddress;
+    return searchViaBroadcast (chosenAddress);
+}
+
+int DeviceFinder::searchViaBroadcast (juce::String& chosenAddress)
+{
+    if (broadcast->broadcastToAllInterfaces() < 1)
+        return -1;
+
+    juce::StringArray addresses;
+
+    {
+        const juce::ScopedLock sl (broadcast->listLock);
+
+        for (int i = 0; i < broadcast->deviceCount; ++i)
+            addresses.add (broadcast->ipList[i]);
+    }
+
+    if (addresses.size() == 1)
+    {
+        const auto address = addresses[0];
+        tcpIp->setIp (address);
+        publishProperty (DEVICE_IP, address);
+
+        if (isDeviceReachable (address) < 1)
+            return -2;
+
+        const auto serial = GetSerialFromDevice (address);
+
+        if (serial == "Error")
+            return -1;
+
+        publishProperty (SERIAL, serial);
+        chosenAddress = address;
+        return 1;
+    }
+
+    if (addresses.isEmpty())
+        return -10;
+
+    const auto expectedSerial = treeValues().serial;
+
+    for (auto& address : addresses)
+    {
+        if (address.isEmpty())
+            continue;
+
+        const auto serial = GetSerialFromDevice (address);
+
+        if (serial == "Error")
+            continue;
+
+        if (expectedSerial.isEmpty() || expectedSerial == serial)
+        {
+            tcpIp->setIp (address);
+            publishProperty (DEVICE_IP, address);
+            publishProperty (SERIAL, serial);
+            chosenAddress = address;
+            return 1;
+        }
+
+        juce::ValueTree item (SERIAL_ARRAY_ITEM);
+        item.setProperty (SERIAL, serial, nullptr);
+        juce::ValueTree other (SERIAL_ARRAY);
+        other.appendChild (item, nullptr);
+        appendChildToRoot (other);
+    }
+
+    return expectedSerial.isNotEmpty() ? 12 : 10;
+}
+
+//==============================================================================
+juce::String DeviceFinder::GetSerialFromDevice (const juce::String& address)
+{
+    juce::String page;
+
+    {
+        const juce::ScopedLock sl (requestLock);
+        page = tcpIp->httpGet ("/dinfo", address);
+    }
+
+    if (page == "Error")
+        return "Error";
+
+    const bool notFound = page.indexOf ("Error 404") > 0;
+    const bool tooShort = page.length() < shortestPage;
+
+    if (notFound || tooShort)
+    {
+        const auto check = tcpIp->checkConnection();
+
+        if (notFound)
+            log (101, "Error in GetSerialFromDevice, find 404 " + juce::String (check), 81);
+
+        if (tooShort)
+            log (101, "Error in GetSerialFromDevice, length is " + juce::String (page.length()) + " returned = " + page + " " + juce::String (check), 87);
+
+        return "Error";
+    }
+
+    const juce::String marker ("SNR: \"");
+    const auto start = page.indexOf (marker);
+
+    if (start < 0)
+        return "Error";
+
+    const auto end = page.indexOf (start + marker.length(), "\"");
+
+    if (end < 0)
+        return "Error";
+
+    return page.substring (start + marker.length(), end);
+}
+
+int DeviceFinder::getPortFromInfo (const juce::String& address)
+{
+    juce::String page;
+    int result;
+
+    {
+        const juce::ScopedLock sl (requestLock);
+        result = tcpIp->sendRequest ("/info", address);
+
+        if (result == 1)
+            page = tcpIp->lastResponse();
+    }
+
+    if (result < 0)
+    {
+        publishProperty (DEVICE_PORT, -1);
+        return -1;
+    }
+
+    if (page.contains ("HTTP/1.1 500"))
+        return -1;
+
+    const auto portAt = page.indexOf ("port");
+
+    if (portAt <= 0)
+        return -1;
+
+    // For "port": 8000 these are the number's first five characters.
+    const auto digits = page.substring (portAt + 7, portAt + 12);
+    const auto port = leadingNumber (digits);
+
+    if (digits.isNotEmpty())
+        publishProperty (DEVICE_PORT, port);
+
+    return port;
+}
+
+int DeviceFinder::isDeviceReachable()
+{
+    return isDeviceReachable (treeValues().deviceIp);
+}
+
+int DeviceFinder::isDeviceReachable (const juce::String& address)
+{
+    for (int i = 0; i < probeTries; ++i)
+        if (Platform::probeTcpConnection (address, tcpIp->getHttpPort(), probeTimeoutMs) == Platform::probeConnected)
+            return 1;
+
+    return -1;
+}
+
+int DeviceFinder::CheckRightDevice()
+{
+    return CheckRightDevice (treeValues().deviceIp);
+}
+
+int DeviceFinder::CheckRightDevice (const juce::String& address)
+{
+    juce::String page;
+    int result;
+
+    {
+        const juce::ScopedLock sl (requestLock);
+        result = tcpIp->sendRequest ("/dinfo", address);
+
+        if (result == 1)
+            page = tcpIp->lastResponse();
+    }
+
+    if (result < 0)
+        return -2;
+
+    const bool notFound = isNotFoundPage (page);
+    const bool tooShort = page.length() < shortestPage;
+
+    if (notFound)
+        log (101, "Error in CheckRightDevice, find 404", 441);
+
+    if (tooShort)
+    {
+        const auto check = tcpIp->checkConnection();
+        log (101, "Error in CheckRightDevice, length is " + juce::String (page.length()) + " returned = " + page + " " + juce::String (check), 449);
+    }
+
+    if (notFound || tooShort)
+        return -1;
+
+    const auto values = treeValues();
+
+    if (values.deviceName.isNotEmpty() && ! page.contains (values.deviceName))
+        return -1;
+
+    if (values.serial.isEmpty() || page.contains (values.serial))
+        return 1;
+
+    return 2;
+}
+
+//==============================================================================
+DeviceFinder::TreeValues DeviceFinder::treeValues() const
+{
+    const juce::ScopedLock sl (treeCopyLock);
+    return treeCopy;
+}
+
+void DeviceFinder::copyTreeValues()
+{
+    TreeValues values;
+    values.deviceIp = stateTree[DEVICE_IP].toString();
+    values.serial = stateTree[SERIAL].toString();
+    values.deviceName = stateTree[DEVICE_NAME].toString();
+    values.server = (bool) stateTree[SERVER];
+    values.pluginCount = (int) stateTree[PLUGIN_COUNT];
+    values.tree = stateTree;
+
+    const juce::ScopedLock sl (treeCopyLock);
+    treeCopy = std::move (values);
+}
+
+void DeviceFinder::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree == stateTree
+        && (property == DEVICE_IP || property == SERIAL || property == DEVICE_NAME || property == SERVER || property == PLUGIN_COUNT))
+        copyTreeValues();
+}
+
+void DeviceFinder::valueTreeRedirected (juce::ValueTree&)
+{
+    copyTreeValues();
+}
+
+void DeviceFinder::publishProperty (const juce::Identifier& property, const juce::var& value) const
+{
+    if (isMessageThread())
+    {
+        stateTree.setProperty (property, value, nullptr);
+        return;
+    }
+
+    juce::MessageManager::callAsync ([tree = treeValues().tree, property, value]() mutable
+                                     { tree.setProperty (property, value, nullptr); });
+}
+
+void DeviceFinder::appendChildToRoot (juce::ValueTree child) const
+{
+    if (isMessageThread())
+    {
+        stateTree.appendChild (child, nullptr);
+        return;
+    }
+
+    juce::MessageManager::callAsync ([tree = treeValues().tree, child]() mutable
+                                     { tree.appendChild (child, nullptr); });
+}
+
+void DeviceFinder::log (int code, const juce::String& message, int line) const
+{
+    logToFile (code, message, VRN_LOG_SOURCE_FILE, line, treeValues().deviceName.toStdString());
+}
+} // namespace VRN
