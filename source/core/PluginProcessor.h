@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControlLayout.h"
+#include "../device/UDPReceiver.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -41,6 +42,15 @@ public:
     // Queues one search for the unit on the reconnect pool, unless one is pending.
     void kickReconnect();
 
+    // Applies a knobs or comp text of the unit's data that came from this address.
+    void processDeviceJson (const juce::String& jsonText, const juce::String& deviceAddress);
+
+    // Sets parameter "id" from a value on the parameter's own scale.
+    void setParameterFromDevice (int id, float value);
+
+    // The unit's data is ignored from now for this long (after a full resend).
+    void ignoreDeviceDataFor (int milliseconds);
+
     juce::AudioProcessorValueTreeState apvts;
 
 private:
@@ -52,6 +62,8 @@ public:
 
 private:
     juce::ThreadPool reconnectPool { 3 };
+
+    std::unique_ptr<UDPReceiver> udpReceiver;
 
     juce::Value pluginInitValue;
     std::atomic<bool> reconnectPending { false };
@@ -88,6 +100,11 @@ private:
 
     void addControlLayouts();
     void initialiseState();
+
+    bool applyDeviceKnobs (const juce::var& knobs);
+    void applyDeviceKnob (int id, float value, bool manualOverride);
+    void storeManualOverride (const juce::String& parameterId, bool manualOverride);
+    void applyDeviceMeters (const juce::var& comp);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
