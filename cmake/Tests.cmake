@@ -8,7 +8,7 @@ file(GLOB vrn_test_support CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/
 
 add_executable(vrn_tests ${vrn_test_sources} ${vrn_test_support})
 target_include_directories(vrn_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
-target_link_libraries(vrn_tests PRIVATE vrn_core GTest::gtest GTest::gmock vrn_warnings)
+target_link_libraries(vrn_tests PRIVATE vrn_core vrn_simulated_unit GTest::gtest GTest::gmock vrn_warnings)
 
 gtest_discover_tests(vrn_tests
     DISCOVERY_TIMEOUT 60

@@ -1,1 +1,3 @@
 #include "vrn_tcp_ip.h"
+
+#include "vrn_tcp_ip/TcpIp.cpp"

@@ -18,3 +18,5 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 #include <juce_data_structures/juce_data_structures.h>
+
+#include "vrn_tcp_ip/TcpIp.h"

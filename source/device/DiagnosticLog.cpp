@@ -1,0 +1,62 @@
+#include "DiagnosticLog.h"
+
+#include "../platform/AppendFile.h"
+#include "../platform/Folders.h"
+
+#include <ctime>
+
+namespace
+{
+// Chosen by the first line of the process and kept, so that a process running
+// past midnight stays with one file. Static initialisation makes concurrent
+// first calls wait for the one that chooses.
+const std::string& logFileName()
+{
+    static const std::string name = []
+    {
+        const auto now = std::time (nullptr);
+        std::tm local {};
+        char date[80] = {};
+
+        if (localtime_r (&now, &local) != nullptr)
+            std::strftime (date, sizeof (date), "%d-%m-%Y", &local);
+
+        return std::string (date) + ".txt";
+    }();
+
+    return name;
+}
+
+juce::File existingFolder (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
+    return folder;
+}
+
+juce::String fileNamePart (const char* sourceFile)
+{
+    const juce::String path (juce::CharPointer_UTF8 (sourceFile != nullptr ? sourceFile : ""));
+    return path.fromLastOccurrenceOf ("\\", false, false);
+}
+} // namespace
+
+void logToFile (int code, juce::String message, const char* sourceFile, int line, std::string deviceName)
+{
+    const auto base = Platform::localAppDataFolder();
+
+    if (base == juce::File())
+        return;
+
+    const auto company = existingFolder (base.getChildFile ("Varnholt Audio Works"));
+    const auto folder = existingFolder (company.getChildFile (juce::String (juce::CharPointer_UTF8 (deviceName.c_str()))));
+    const auto file = folder.getChildFile (logFileName());
+
+    const auto text = juce::String (code) + ":::" + message + ":::" + fileNamePart (sourceFile) + ":::"
+                    + juce::String (line) + ":::\r\n";
+
+    // One write for the whole line: concurrent callers never interleave within it.
+    const auto bytes = text.toUTF8();
+    Platform::appendToFile (file, bytes.getAddress(), bytes.sizeInBytes() - 1);
+}

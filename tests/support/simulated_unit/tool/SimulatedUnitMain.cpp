@@ -1,0 +1,96 @@
+// A simulated unit to try the standalone program against by hand:
+//   simulated-unit --address 127.0.0.2 --http-port 8080 --serial ZN00000001
+// then start the program with VRN_DEVICE_HTTP_PORT=8080 and type the address.
+
+#include "simulated_unit/SimulatedUnit.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace
+{
+void printUsage (const char* program)
+{
+    std::cerr << "usage: " << program
+              << " [--address A.B.C.D] [--http-port PORT] [--data-port PORT] [--serial TEN_CHARS] [--model NAME]\n"
+                 "Serves the unit's pages until interrupted (Ctrl+C).\n";
+}
+
+bool readPort (const char* text, std::uint16_t& port)
+{
+    char* end = nullptr;
+    const auto value = std::strtol (text, &end, 10);
+
+    if (end == text || *end != '\0' || value < 0 || value > 65535)
+        return false;
+
+    port = (std::uint16_t) value;
+    return true;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    TestSupport::SimulatedUnit::Config config;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+
+        if (value == nullptr)
+        {
+            printUsage (argv[0]);
+            return 2;
+        }
+
+        bool ok = true;
+
+        if (option == "--address")        config.address = value;
+        else if (option == "--http-port") ok = readPort (value, config.httpPort);
+        else if (option == "--data-port") ok = readPort (value, config.dataPort);
+        else if (option == "--serial")    config.serial = value;
+        else if (option == "--model")     config.model = value;
+        else                              ok = false;
+
+        if (! ok)
+        {
+            printUsage (argv[0]);
+            return 2;
+        }
+
+        ++i;
+    }
+
+    // The signals are taken by sigwait below, not by a handler.
+    sigset_t signals;
+    sigemptyset (&signals);
+    sigaddset (&signals, SIGINT);
+    sigaddset (&signals, SIGTERM);
+    pthread_sigmask (SIG_BLOCK, &signals, nullptr);
+
+    TestSupport::SimulatedUnit unit (config);
+
+    unit.requestLog().setObserver ([] (const TestSupport::RecordedRequest& request)
+    {
+        std::cout << "request " << request.sequence << ": GET " << request.path << std::endl;
+    });
+
+    if (! unit.start())
+    {
+        std::cerr << "cannot listen on " << config.address << ":" << config.httpPort << ": " << std::strerror (errno) << "\n";
+        return 1;
+    }
+
+    std::cout << "unit " << config.model << " serial " << config.serial << " at " << unit.address() << ", HTTP port "
+              << unit.httpPort() << ", data port " << unit.dataPort() << std::endl;
+
+    int received = 0;
+    sigwait (&signals, &received);
+
+    unit.stop();
+    return 0;
+}
