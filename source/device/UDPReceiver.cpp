@@ -243,15 +243,35 @@ void UDPReceiver::processIncomingData (const juce::String& text)
     if (! parts.has_value())
         return;
 
-    juce::MessageManager::callAsync ([weak = weakThis, knobs = std::move (parts->knobs), comp = std::move (parts->comp)]
+    const juce::ScopedLock lock (pendingLock);
+    pendingKnobs = std::move (parts->knobs);
+    pendingComp = std::move (parts->comp);
+
+    if (storeQueued)
+        return;
+
+    storeQueued = true;
+    juce::MessageManager::callAsync ([weak = weakThis]
                                      {
                                          if (auto* receiver = weak.get())
-                                         {
-                                             // Each store raises a change only when the text differs from the last one.
-                                             receiver->knobsJsonValue = knobs;
-                                             receiver->compJsonValue = comp;
-                                         }
+                                             receiver->storePendingTexts();
                                      });
+}
+
+void UDPReceiver::storePendingTexts()
+{
+    juce::String knobs, comp;
+
+    {
+        const juce::ScopedLock lock (pendingLock);
+        knobs = std::move (pendingKnobs);
+        comp = std::move (pendingComp);
+        storeQueued = false;
+    }
+
+    // Each store raises a change only when the text differs from the last one.
+    knobsJsonValue = knobs;
+    compJsonValue = comp;
 }
 
 } // namespace VRN

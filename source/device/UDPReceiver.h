@@ -50,10 +50,18 @@ private:
     juce::CriticalSection acceptedIpLock;
     std::atomic<int> requestedPort { 0 };
 
+    // The newest texts not yet stored. At most one call that stores them is
+    // queued at a time, so a flood of datagrams cannot grow the message queue:
+    // a message thread that falls behind gets the newest texts, not every one.
+    juce::String pendingKnobs, pendingComp;
+    bool storeQueued = false;
+    juce::CriticalSection pendingLock;
+
     juce::WeakReference<UDPReceiver> weakThis;
 
     void setConnectionStatus (bool isConnected, const juce::String& reason);
     void processIncomingData (const juce::String& text);
+    void storePendingTexts();
 
     void bindValues();
     void copyAddressForThread();
