@@ -19,6 +19,7 @@ namespace
 const juce::String unitAddress = "127.0.0.2";
 constexpr size_t largestDatagram = 65535;
 
+juce::ScopedJuceInitialiser_GUI* juceInitialiser = nullptr;
 VRN::PluginProcessor* processor = nullptr;
 
 [[noreturn]] void corrupted (const char* what)
@@ -65,7 +66,7 @@ void checkState()
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // Both live for the whole run, as they would in a host.
-    new juce::ScopedJuceInitialiser_GUI();
+    juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
     processor = new VRN::PluginProcessor();
     processor->apvts.state.setProperty (DEVICE_IP, unitAddress, nullptr);
     return 0;
