@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "DeviceJson.h"
+#include "DeviceValue.h"
 #include "../device/StateIdentifiers.h"
 #include "../platform/Folders.h"
 
@@ -229,7 +230,6 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 //==============================================================================
 void PluginProcessor::kickReconnect() {}
 void PluginProcessor::timerCallback() {}
-void PluginProcessor::parameterChanged (const juce::String&, float) {}
 
 void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
@@ -241,6 +241,62 @@ void PluginProcessor::valueTreeRedirected (juce::ValueTree&)
 {
     pluginInitValue.referTo (apvts.state.getPropertyAsValue (PLUGIN_INIT, nullptr));
     devicePortValue.referTo (apvts.state.getPropertyAsValue (DEVICE_PORT, nullptr));
+}
+
+//==============================================================================
+// Parameter values to the unit.
+
+void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    const auto deviceValue = toDeviceValue (parameterID, newValue, dualMonoMode.load());
+
+    // Until the unit's own knobs have been adopted, a change would overwrite them.
+    if (knobTarget.isPluginInit())
+        return;
+
+    knobBatch.queueKnob (parameterID, (float) deviceValue, knobTarget.address(), knobTarget.port());
+}
+
+void PluginProcessor::sendAllParameters()
+{
+    const auto address = knobTarget.address();
+
+    if (address.isEmpty())
+        return;
+
+    const auto port = knobTarget.port();
+
+    for (int id = 0; id <= 22; ++id)
+    {
+        const juce::String parameterId (id);
+        const auto* value = apvts.getRawParameterValue (parameterId);
+
+        if (value == nullptr)
+            continue;
+
+        const auto text = KnobBatchProcessor::valueText ((float) toDeviceValue (parameterId, value->load(), dualMonoMode.load()));
+
+        // One entry per lock, so that the sender's tick never waits for the whole resend.
+        const juce::ScopedLock lock (knobBatch.pendingLock);
+        knobBatch.pendingKnobs.set (parameterId, text);
+        knobBatch.targetHost = address;
+        knobBatch.targetPort = port;
+    }
+}
+
+void PluginProcessor::sendModeToDevice()
+{
+    const auto* mode = apvts.getRawParameterValue ("10");
+
+    if (mode == nullptr)
+        return;
+
+    const auto deviceValue = toDeviceValue ("10", mode->load(), dualMonoMode.load());
+
+    if (knobTarget.isPluginInit())
+        return;
+
+    knobBatch.queueKnob ("10", (float) deviceValue, knobTarget.address(), knobTarget.port());
 }
 
 //==============================================================================

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ControlLayout.h"
+#include "KnobTarget.h"
+#include "../device/KnobBatchProcessor.h"
 #include "../device/UDPReceiver.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -51,6 +53,12 @@ public:
     // The unit's data is ignored from now for this long (after a full resend).
     void ignoreDeviceDataFor (int milliseconds);
 
+    // Queues every parameter for the unit, even while PLUGIN_INIT holds back single changes.
+    void sendAllParameters();
+
+    // Sends Mode again, after the editor's Dual Mono button has changed dualMonoMode.
+    void sendModeToDevice();
+
     juce::AudioProcessorValueTreeState apvts;
 
 private:
@@ -79,6 +87,8 @@ public:
     juce::OwnedArray<ButtonLayout> buttonLayouts;
 
 private:
+    KnobBatchProcessor knobBatch;
+    KnobTarget knobTarget { apvts.state };
     juce::Value devicePortValue;
 
     void timerCallback() override;

@@ -1,0 +1,239 @@
+// Figures for the knob sender against a simulated unit on loopback:
+//  1. latency from a parameter change on the message thread to the request's arrival at the unit;
+//  2. requests per second and values coalesced away under 1 kHz automation of all twenty parameters;
+//  3. how long a refusing or silent unit holds up the next batch.
+
+#include "core/DeviceValue.h"
+#include "core/PluginProcessor.h"
+#include "device/KnobBatchProcessor.h"
+#include "device/StateIdentifiers.h"
+#include "simulated_unit/SimulatedUnit.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <thread>
+#include <vector>
+
+using namespace StateIdentifiers;
+using namespace TestSupport;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+double milliseconds (Clock::duration d) { return std::chrono::duration<double, std::milli> (d).count(); }
+
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds (timeoutMs);
+
+    while (! condition())
+    {
+        if (Clock::now() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    return true;
+}
+
+void pumpFor (int ms) { pumpUntil ([] { return false; }, ms); }
+
+double percentile (std::vector<double> values, double p)
+{
+    std::sort (values.begin(), values.end());
+    const auto index = (size_t) std::ceil (p / 100.0 * (double) values.size()) - 1;
+    return values[std::min (index, values.size() - 1)];
+}
+
+const char* const parameterIds[] = { "0", "1", "2", "3", "8", "10", "11", "12", "17", "15",
+                                     "18", "19", "16", "20", "21", "14", "5", "22", "6", "7" };
+
+struct ChangeCounter : juce::AudioProcessorValueTreeState::Listener
+{
+    std::atomic<long> changes { 0 };
+    void parameterChanged (const juce::String&, float) override { ++changes; }
+};
+
+std::unique_ptr<VRN::PluginProcessor> makeProcessor (const SimulatedUnit& unit)
+{
+    ::setenv ("VRN_DEVICE_HTTP_PORT", std::to_string (unit.httpPort()).c_str(), 1);
+    auto processor = std::make_unique<VRN::PluginProcessor>();
+    processor->apvts.state.setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+    processor->apvts.state.setProperty (PLUGIN_INIT, false, nullptr);
+    return processor;
+}
+
+void latency (SimulatedUnit& unit, int changes)
+{
+    auto processor = makeProcessor (unit);
+    auto* attack = processor->apvts.getParameter ("0");
+    std::vector<double> latencies;
+
+    for (int i = 1; i <= changes; ++i)
+    {
+        const auto before = unit.requests().size();
+        const auto value = (float) (i % 256);
+        const auto start = Clock::now();
+        attack->setValueNotifyingHost (attack->convertTo0to1 (value));
+
+        if (! pumpUntil ([&] { return unit.requests().size() > before; }, 2000))
+        {
+            std::printf ("  change %d never arrived\n", i);
+            continue;
+        }
+
+        latencies.push_back (milliseconds (unit.requests().back().receivedAt - start));
+        pumpUntil ([&] { return unit.requestLog().all().back().answered; }, 1000);
+        pumpFor (1); // lets the sender's job end, so that every change starts from idle
+    }
+
+    std::printf ("latency from a parameter change to the request's arrival (%zu changes):\n", latencies.size());
+    std::printf ("  median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n",
+                 percentile (latencies, 50), percentile (latencies, 99), *std::max_element (latencies.begin(), latencies.end()));
+}
+
+void automationStream (SimulatedUnit& unit, int seconds)
+{
+    auto processor = makeProcessor (unit);
+    unit.clearRequests();
+    ChangeCounter counter;
+
+    for (auto* id : parameterIds)
+        processor->apvts.addParameterListener (id, &counter);
+
+    std::atomic<bool> running { true };
+
+    // The host's automation thread: every millisecond a new value for each of the twenty parameters.
+    std::thread host ([&]
+    {
+        auto next = Clock::now();
+        long tick = 0;
+
+        while (running.load())
+        {
+            for (int p = 0; p < 20; ++p)
+            {
+                auto* parameter = processor->apvts.getParameter (parameterIds[p]);
+                const auto phase = (double) tick / 1000.0 + p * 0.05;
+                parameter->setValueNotifyingHost ((float) (0.5 + 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * phase)));
+            }
+
+            ++tick;
+            next += std::chrono::milliseconds (1);
+            std::this_thread::sleep_until (next);
+        }
+    });
+
+    const auto start = Clock::now();
+    pumpFor (seconds * 1000);
+    running = false;
+    host.join();
+    const auto streamTime = Clock::now() - start;
+    const auto requestsDuringStream = unit.requests().size();
+
+    pumpFor (500);
+
+    long pairsDelivered = 0;
+
+    for (const auto& request : unit.requests())
+        pairsDelivered += juce::StringArray::fromTokens (juce::String (request.path).fromFirstOccurrenceOf ("?", false, false), "/", "").size() / 2;
+
+    int lastValuesArrived = 0;
+
+    for (auto* id : parameterIds)
+    {
+        const auto plain = processor->apvts.getRawParameterValue (id)->load();
+        const auto expected = VRN::toDeviceValue (id, plain, processor->dualMonoMode.load());
+
+        if (unit.knobs().get (juce::String (id).getIntValue()).value == expected)
+            ++lastValuesArrived;
+        else
+            std::printf ("  parameter %s: unit has %g, last value %d\n", id, unit.knobs().get (juce::String (id).getIntValue()).value, expected);
+    }
+
+    for (auto* id : parameterIds)
+        processor->apvts.removeParameterListener (id, &counter);
+
+    const auto changes = counter.changes.load();
+    std::printf ("1 kHz automation of 20 parameters for %.1f s:\n", milliseconds (streamTime) / 1000.0);
+    std::printf ("  %ld parameter changes, %zu requests (%.0f requests/s), %ld values delivered, %ld coalesced away (%.1f %%)\n",
+                 changes, requestsDuringStream, (double) requestsDuringStream / (milliseconds (streamTime) / 1000.0),
+                 pairsDelivered, changes - pairsDelivered, 100.0 * (double) (changes - pairsDelivered) / (double) changes);
+    std::printf ("  last value of every parameter at the unit: %d of 20\n", lastValuesArrived);
+}
+
+void heldBatch (SimulatedUnit& good, const char* name, UnitFault fault, int rounds)
+{
+    SimulatedUnit bad (SimulatedUnit::Config { "ZARNOV", "ZN00000009", "127.0.0.9", good.httpPort(), 0 });
+
+    if (! bad.start())
+    {
+        std::printf ("cannot start the faulty unit on 127.0.0.9\n");
+        return;
+    }
+
+    bad.setFault (fault);
+    KnobBatchProcessor sender;
+    std::vector<double> holds, waits;
+
+    for (int i = 0; i < rounds; ++i)
+    {
+        good.clearRequests();
+        const auto failedAt = Clock::now();
+        sender.queueKnob ("0", (float) i, bad.address(), bad.httpPort());
+        pumpFor (10); // the failing batch leaves at the next tick
+
+        const auto nextAt = Clock::now();
+        sender.queueKnob ("1", (float) i, good.address(), good.httpPort());
+
+        if (! pumpUntil ([&] { return good.requests().size() == 1; }, 5000))
+            continue;
+
+        holds.push_back (milliseconds (good.requests().front().receivedAt - failedAt));
+        waits.push_back (milliseconds (good.requests().front().receivedAt - nextAt));
+    }
+
+    std::printf ("next batch after a %s unit (%zu rounds): arrives median %.1f ms, max %.1f ms after the failing batch "
+                 "was queued; waits median %.1f ms, max %.1f ms from its own queueing (10 ms later)\n",
+                 name, holds.size(), percentile (holds, 50), *std::max_element (holds.begin(), holds.end()),
+                 percentile (waits, 50), *std::max_element (waits.begin(), waits.end()));
+}
+} // namespace
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    // Keep the processor's files out of the user's folders.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vrn-bench", "", false);
+    home.createDirectory();
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ::unsetenv ("XDG_CONFIG_HOME");
+    ::unsetenv ("XDG_DATA_HOME");
+    ::unsetenv ("XDG_DOCUMENTS_DIR");
+
+    SimulatedUnit unit;
+
+    if (! unit.start())
+    {
+        std::printf ("cannot start the simulated unit on 127.0.0.2\n");
+        return 1;
+    }
+
+    latency (unit, 1000);
+    automationStream (unit, 5);
+    heldBatch (unit, "refusing", UnitFault::refuseConnections, 20);
+    heldBatch (unit, "silent (accepts, never answers)", UnitFault::acceptAndNeverAnswer, 20);
+    heldBatch (unit, "slow (answers after 1 s)", UnitFault::answerSlowly, 10);
+
+    unit.stop();
+    home.deleteRecursively();
+    return 0;
+}

@@ -1,0 +1,191 @@
+#include "core/DeviceValue.h"
+#include "core/PluginProcessor.h"
+#include "device/StateIdentifiers.h"
+#include "simulated_unit/SimulatedUnit.h"
+#include "support/MessageLoop.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <thread>
+
+using namespace StateIdentifiers;
+using namespace TestSupport;
+
+namespace
+{
+// The processor reads the unit's HTTP port from the environment once, when it is made.
+struct HttpPortEnvironment
+{
+    explicit HttpPortEnvironment (int port) { ::setenv ("VRN_DEVICE_HTTP_PORT", std::to_string (port).c_str(), 1); }
+    ~HttpPortEnvironment() { ::unsetenv ("VRN_DEVICE_HTTP_PORT"); }
+};
+
+// Splits "/knob?a/b/c/d" into its id/value pairs.
+std::map<std::string, std::string> pairsOf (const std::string& path)
+{
+    std::map<std::string, std::string> pairs;
+    juce::StringArray fields;
+    fields.addTokens (juce::String (path).fromFirstOccurrenceOf ("?", false, false), "/", "");
+
+    for (int i = 0; i + 1 < fields.size(); i += 2)
+        pairs[fields[i].toStdString()] = fields[i + 1].toStdString();
+
+    return pairs;
+}
+
+class ParameterToUnitTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (unit.start()) << "cannot listen on " << unit.address();
+        portEnvironment = std::make_unique<HttpPortEnvironment> (unit.httpPort());
+        processor = std::make_unique<VRN::PluginProcessor>();
+        state().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+    }
+
+    void TearDown() override
+    {
+        processor.reset();
+        portEnvironment.reset();
+    }
+
+    juce::ValueTree& state() { return processor->apvts.state; }
+
+    void setPlain (const char* id, float value)
+    {
+        auto* parameter = processor->apvts.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    // Everything the unit received, merged, once the sender has gone quiet.
+    std::map<std::string, std::string> sentPairs (size_t requests = 1)
+    {
+        runMessageLoopUntil ([&] { return unit.requests().size() >= requests; }, 2000);
+        runMessageLoopFor (50);
+        std::map<std::string, std::string> merged;
+
+        for (const auto& request : unit.requests())
+            for (const auto& [id, value] : pairsOf (request.path))
+                merged[id] = value;
+
+        return merged;
+    }
+
+    TemporaryHome home;
+    SimulatedUnit unit;
+    std::unique_ptr<HttpPortEnvironment> portEnvironment;
+    std::unique_ptr<VRN::PluginProcessor> processor;
+};
+} // namespace
+
+TEST (DeviceValueMapping, TableOfTheUnitsScale)
+{
+    struct Case { const char* id; float plain; bool dualMono; int device; };
+    const Case cases[] = {
+        { "5", 1.0f, false, 255 },  { "5", 0.0f, false, 0 },     { "5", 1.0f, true, 255 },
+        { "10", 7.0f, true, 19 },   { "10", 7.0f, false, 7 },    { "10", 10.0f, true, 22 }, { "10", 0.0f, true, 12 },
+        { "6", 0.0f, false, 1 },    { "6", 20.0f, false, 21 },   { "6", 20.0f, true, 21 },
+        { "0", 127.5f, false, 128 }, { "0", 127.49f, false, 127 }, { "0", 0.5f, false, 1 },
+        { "0", 0.49f, false, 0 },   { "1", 2.5f, false, 3 },     { "8", 255.0f, true, 255 },
+        { "7", 8.0f, false, 8 },    { "22", 1.0f, true, 1 },     { "15", 127.5f, true, 128 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (VRN::toDeviceValue (c.id, c.plain, c.dualMono), c.device)
+            << "id " << c.id << ", plain " << c.plain << (c.dualMono ? ", dual mono" : "");
+}
+
+TEST_F (ParameterToUnitTest, ChangeReachesTheUnitOnItsScale)
+{
+    state().setProperty (PLUGIN_INIT, false, nullptr);
+
+    setPlain ("0", 127.5f);
+    setPlain ("5", 1.0f);
+    setPlain ("6", 20.0f);
+
+    const auto pairs = sentPairs();
+    EXPECT_EQ (pairs, (std::map<std::string, std::string> { { "0", "128" }, { "5", "255" }, { "6", "21" } }));
+
+    const auto request = unit.requests().front();
+    EXPECT_EQ (request.bytes, "GET " + request.path + " HTTP/1.1\r\nHost: 127.0.0.2\r\nConnection: close\r\n\r\n");
+}
+
+TEST_F (ParameterToUnitTest, PluginInitHoldsBackSingleChangesForGood)
+{
+    ASSERT_TRUE ((bool) state()[PLUGIN_INIT]) << "set from construction";
+
+    setPlain ("0", 100.0f);
+    processor->dualMonoMode = true;
+    processor->sendModeToDevice();
+    runMessageLoopFor (100);
+
+    state().setProperty (PLUGIN_INIT, false, nullptr);
+    runMessageLoopFor (100);
+    EXPECT_EQ (unit.acceptedConnections(), 0) << "nothing is kept for later either";
+}
+
+TEST_F (ParameterToUnitTest, FullResendIgnoresPluginInitAndSendsAllTwenty)
+{
+    ASSERT_TRUE ((bool) state()[PLUGIN_INIT]);
+    processor->sendAllParameters();
+
+    const std::map<std::string, std::string> defaults = {
+        { "0", "0" },  { "1", "0" },  { "2", "0" },  { "3", "0" },  { "5", "0" },  { "6", "1" },  { "7", "8" },
+        { "8", "0" },  { "10", "0" }, { "11", "0" }, { "12", "0" }, { "14", "0" }, { "15", "0" }, { "16", "0" },
+        { "17", "0" }, { "18", "0" }, { "19", "0" }, { "20", "0" }, { "21", "0" }, { "22", "0" },
+    };
+    EXPECT_EQ (sentPairs(), defaults);
+}
+
+TEST_F (ParameterToUnitTest, FullResendWithoutAnAddressSendsNothing)
+{
+    state().setProperty (DEVICE_IP, juce::String(), nullptr);
+    processor->sendAllParameters();
+    runMessageLoopFor (100);
+    EXPECT_EQ (unit.acceptedConnections(), 0);
+}
+
+TEST_F (ParameterToUnitTest, ModeIsResentWithTheDualMonoOffset)
+{
+    state().setProperty (PLUGIN_INIT, false, nullptr);
+    setPlain ("10", 7.0f);
+    ASSERT_EQ (sentPairs(), (std::map<std::string, std::string> { { "10", "7" } }));
+
+    processor->dualMonoMode = true;
+    processor->sendModeToDevice();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return unit.requests().size() == 2; }, 2000));
+    EXPECT_EQ (pairsOf (unit.requests().back().path), (std::map<std::string, std::string> { { "10", "19" } }));
+}
+
+TEST_F (ParameterToUnitTest, FoundUnitsListDoesNotRedirectTheKnobs)
+{
+    state().setProperty (PLUGIN_INIT, false, nullptr);
+
+    juce::ValueTree list (DEVICE_IP_LIST), entry (DEVICE_IP);
+    entry.setProperty (DEVICE_IP, "127.0.0.99", nullptr);
+    list.appendChild (entry, nullptr);
+    state().appendChild (list, nullptr);
+    entry.setProperty (DEVICE_IP, "127.0.0.98", nullptr);
+
+    setPlain ("3", 42.0f);
+    EXPECT_EQ (sentPairs(), (std::map<std::string, std::string> { { "3", "42" } }));
+}
+
+TEST_F (ParameterToUnitTest, AutomationFromAnotherThreadReachesTheUnit)
+{
+    state().setProperty (PLUGIN_INIT, false, nullptr);
+
+    std::thread host ([this]
+    {
+        for (int i = 0; i <= 255; ++i)
+            setPlain ("2", (float) i);
+    });
+
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return unit.knobs().get (2).value == 255.0; }, 5000));
+    host.join();
+}
