@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace StateIdentifiers;
 using TestSupport::SimulatedUnit;
 using TestSupport::UnitDataSender;
@@ -56,6 +58,8 @@ protected:
         unit.addService (std::move (sender));
         ASSERT_TRUE (unit.start());
 
+        // The processor sends its knob requests to the unit's web server.
+        ::setenv ("VRN_DEVICE_HTTP_PORT", std::to_string (unit.httpPort()).c_str(), 1);
         processor = std::make_unique<VRN::PluginProcessor>();
     }
 
@@ -63,6 +67,18 @@ protected:
     {
         processor.reset();
         unit.stop();
+        ::unsetenv ("VRN_DEVICE_HTTP_PORT");
+    }
+
+    std::vector<std::string> knobRequests() const
+    {
+        std::vector<std::string> paths;
+
+        for (const auto& request : unit.requests())
+            if (request.path.rfind ("/knob?", 0) == 0)
+                paths.push_back (request.path);
+
+        return paths;
     }
 
     juce::ValueTree& tree() { return processor->apvts.state; }
@@ -132,6 +148,21 @@ TEST_F (FollowingTheUnitTest, ProcessorTakesOverTheUnitsKnobsAndMeters)
     EXPECT_TRUE ((bool) tree()[UDP_CONNECTED]);
 }
 
+TEST_F (FollowingTheUnitTest, FirstDataIsTakenOverWithoutBeingSentBackAndLaterChangesAre)
+{
+    unit.knobs().setValue (0, 120);
+    connect();
+
+    ASSERT_TRUE (waitFor ([&] { return valueOf ("0") == 120.0f && ! (bool) tree()[PLUGIN_INIT]; }));
+    waitFor ([] { return false; }, 300);
+    EXPECT_TRUE (knobRequests().empty()) << "the unit's own positions are not sent back to it";
+
+    data->turnKnobByHand (1, 60, false);
+    ASSERT_TRUE (waitFor ([&] { return valueOf ("1") == 60.0f; }));
+    EXPECT_TRUE (waitFor ([&] { return ! knobRequests().empty(); }, 2000));
+    EXPECT_EQ (knobRequests(), std::vector<std::string> { "/knob?1/60" }) << "a later change reported by the unit is sent back";
+}
+
 TEST_F (FollowingTheUnitTest, KnobTurnedByHandWithOverrideWinsOverADrag)
 {
     connect();
@@ -172,6 +203,9 @@ TEST_F (FollowingTheUnitTest, SilentUnitTimesOutAndGarbageOrStrangersChangeNothi
     ASSERT_TRUE (waitFor ([&] { return ! (bool) tree()[UDP_CONNECTED]; }, 6000));
     EXPECT_EQ (tree()[UDP_CONNECTION_REASON], juce::var ("Heartbeat timeout"));
 
+    // The processor sent the 250 it took over back to the unit, which now reports it.
+    EXPECT_EQ (unit.knobs().get (0).value, 250.0);
     data->setSilent (false);
-    EXPECT_TRUE (waitFor ([&] { return (bool) tree()[UDP_CONNECTED] && valueOf ("0") == 33.0f; }));
+    EXPECT_TRUE (waitFor ([&] { return (bool) tree()[UDP_CONNECTED]; }));
+    EXPECT_EQ (valueOf ("0"), 250.0f);
 }
