@@ -356,3 +356,20 @@ TEST_F (UDPReceiverTest, DestructionWhileWaitingEndsAtOnceAndPostsNothing)
     EXPECT_EQ (statuses, std::vector<Status> { receiving });
     EXPECT_TRUE ((bool) tree[UDP_CONNECTED]);
 }
+
+TEST_F (UDPReceiverTest, ReplacedStateIsFollowedWithoutStartingOrStopping)
+{
+    juce::ValueTree replacement ("ZARNOV");
+    replacement.setProperty (DEVICE_IP, "127.0.0.2", nullptr);
+    replacement.setProperty (DEVICE_PORT, port, nullptr);
+    processor.state.replaceState (replacement);
+
+    EXPECT_FALSE (receiver->isThreadRunning()) << "a replaced state is no change of DEVICE_IP or DEVICE_PORT";
+    EXPECT_FALSE (tree.hasProperty (MANUAL_OVERRIDE)) << "the flag is not set again";
+
+    tree.setProperty (DEVICE_PORT, LoopbackSender::findFreePort(), nullptr);
+    tree.setProperty (DEVICE_PORT, port, nullptr);
+    ASSERT_TRUE (receiver->isThreadRunning());
+    ASSERT_TRUE (sendUntilKnobs (unit, port, 9)) << "the texts go into the state that replaced the old one";
+    EXPECT_EQ (replacement[UDP_JSON_DATA_KNOBS].toString(), knobsText (9));
+}
