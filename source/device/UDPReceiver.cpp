@@ -1,8 +1,8 @@
 #include "UDPReceiver.h"
 
+#include "../platform/SocketWake.h"
 #include "DatagramText.h"
 #include "StateIdentifiers.h"
-#include "../platform/SocketWake.h"
 
 namespace VRN
 {
@@ -17,8 +17,8 @@ namespace
 } // namespace
 
 UDPReceiver::UDPReceiver (juce::AudioProcessorValueTreeState& state)
-    : juce::Thread ("UDP Receiver Thread"),
-      apvts (state)
+    : juce::Thread ("UDP Receiver Thread")
+    , apvts (state)
 {
     bindValues();
     apvts.state.setProperty (MANUAL_OVERRIDE, false, nullptr);
@@ -225,15 +225,17 @@ void UDPReceiver::setConnectionStatus (bool isConnected, const juce::String& rea
     if (connected.exchange (isConnected) == isConnected)
         return;
 
-    juce::MessageManager::callAsync ([weak = weakThis, isConnected, reason]
-                                     {
-                                         if (auto* receiver = weak.get())
-                                         {
-                                             auto& state = receiver->apvts.state;
-                                             state.setProperty (UDP_CONNECTED, isConnected, nullptr);
-                                             state.setProperty (UDP_CONNECTION_REASON, reason, nullptr);
-                                         }
-                                     });
+    auto post = [weak = weakThis, isConnected, reason]
+    {
+        if (auto* receiver = weak.get())
+        {
+            auto& state = receiver->apvts.state;
+            state.setProperty (UDP_CONNECTED, isConnected, nullptr);
+            state.setProperty (UDP_CONNECTION_REASON, reason, nullptr);
+        }
+    };
+
+    juce::MessageManager::callAsync (std::move (post));
 }
 
 void UDPReceiver::processIncomingData (const juce::String& text)
@@ -251,11 +253,13 @@ void UDPReceiver::processIncomingData (const juce::String& text)
         return;
 
     storeQueued = true;
-    juce::MessageManager::callAsync ([weak = weakThis]
-                                     {
-                                         if (auto* receiver = weak.get())
-                                             receiver->storePendingTexts();
-                                     });
+    auto store = [weak = weakThis]
+    {
+        if (auto* receiver = weak.get())
+            receiver->storePendingTexts();
+    };
+
+    juce::MessageManager::callAsync (std::move (store));
 }
 
 void UDPReceiver::storePendingTexts()
