@@ -142,6 +142,7 @@ TEST_F (UDPReceiverTest, DeviceDatagramBecomesKnobsAndCompTextsAndReportsReceivi
     EXPECT_TRUE ((bool) tree[UDP_CONNECTED]);
     EXPECT_FALSE ((bool) tree[MANUAL_OVERRIDE]);
     EXPECT_TRUE (tree.hasProperty (MANUAL_OVERRIDE)) << "the receiver sets the root's flag at construction";
+    EXPECT_EQ (receiver->getThreadName(), "UDP Receiver Thread");
 }
 
 TEST_F (UDPReceiverTest, DatagramsFromAnotherAddressAreDropped)
