@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "DeviceJson.h"
 #include "DeviceValue.h"
 #include "../device/StateIdentifiers.h"
 #include "../platform/Folders.h"
@@ -105,6 +106,7 @@ void PluginProcessor::initialiseState()
     broadcast = std::make_unique<Broadcast> (state[DEVICE_NAME].toString(), state);
     tcpIp = std::make_unique<TcpIp> (state[DEVICE_NAME].toString(), state);
     deviceFinder = std::make_unique<DeviceFinder> (tcpIp.get(), broadcast.get(), state);
+    udpReceiver = std::make_unique<UDPReceiver> (apvts);
 }
 
 //==============================================================================
@@ -248,7 +250,12 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 //==============================================================================
 void PluginProcessor::kickReconnect() {}
 void PluginProcessor::timerCallback() {}
-void PluginProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) {}
+
+void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (property == UDP_JSON_DATA_KNOBS || property == UDP_JSON_DATA_COMP)
+        processDeviceJson (tree[property].toString(), tree[DEVICE_IP].toString());
+}
 
 void PluginProcessor::valueTreeRedirected (juce::ValueTree&)
 {
@@ -310,6 +317,169 @@ void PluginProcessor::sendModeToDevice()
         return;
 
     knobBatch.queueKnob ("10", (float) deviceValue, knobTarget.address(), knobTarget.port());
+}
+
+//==============================================================================
+// The unit's data: its knob positions and override flags, and its meter readings.
+
+void PluginProcessor::processDeviceJson (const juce::String& jsonText, const juce::String& deviceAddress)
+{
+    if (jsonText.isEmpty()
+        || deviceAddress != apvts.state[DEVICE_IP].toString()
+        || juce::Time::currentTimeMillis() < ignoreDeviceUntilMs.load())
+        return;
+
+    const auto parsed = DeviceJson::parseObject (jsonText);
+    auto* object = parsed.getDynamicObject();
+
+    if (object == nullptr)
+        return;
+
+    static const juce::Identifier knobsMember { "knobs" }, compMember { "comp" };
+
+    if (object->hasProperty (knobsMember) && ! applyDeviceKnobs (object->getProperty (knobsMember)))
+        return;
+
+    if (object->hasProperty (compMember))
+        applyDeviceMeters (object->getProperty (compMember));
+}
+
+// False when the data is malformed: the rest of the text is then left alone.
+bool PluginProcessor::applyDeviceKnobs (const juce::var& knobs)
+{
+    const auto* elements = knobs.getArray();
+
+    if (elements == nullptr)
+        return false;
+
+    if (elements->isEmpty())
+        return true;
+
+    for (int id = 0; id < elements->size(); ++id)
+    {
+        // Entries 0 and 4 are read, so an element needs five; nothing past its end is read.
+        const auto* entries = elements->getReference (id).getArray();
+
+        if (entries == nullptr || entries->size() < 5)
+            return false;
+
+        const auto value = DeviceJson::toFloat (entries->getReference (0));
+        const auto manualOverride = DeviceJson::toFlag (entries->getReference (4));
+
+        if (! value.has_value() || ! manualOverride.has_value())
+            return false;
+
+        if (id <= 22)
+            applyDeviceKnob (id, *value, *manualOverride);
+    }
+
+    // Only now: the first data after a connection is taken over without being sent back.
+    pluginInitValue = false;
+    return true;
+}
+
+void PluginProcessor::applyDeviceKnob (int id, float value, bool manualOverride)
+{
+    const auto parameterId = juce::String (id);
+    auto* parameter = apvts.getParameter (parameterId);
+    const bool dragging = apvts.state[MOUSE_DRAG];
+
+    if (parameter != nullptr && (manualOverride || ! dragging))
+    {
+        switch (id)
+        {
+            case 5:  // Autogain, Bypass and Dual Mono arrive as normalised values,
+            case 14: // limited here so that no host ever sees one outside 0 to 1
+            case 22:
+            {
+                const auto normalised = juce::jlimit (0.0f, 1.0f, value);
+
+                if (! juce::approximatelyEqual (normalised, parameter->getValue()))
+                    parameter->setValueNotifyingHost (normalised);
+
+                break;
+            }
+
+            case 6: // Meter Image: the unit counts its images from 1
+                setParameterFromDevice (id, value - 1.0f);
+                break;
+
+            default:
+                setParameterFromDevice (id, value);
+                break;
+        }
+    }
+
+    storeManualOverride (parameterId, manualOverride);
+}
+
+void PluginProcessor::storeManualOverride (const juce::String& parameterId, bool manualOverride)
+{
+    auto parameterTree = apvts.state.getChildWithProperty ("id", parameterId);
+
+    if (! parameterTree.isValid())
+        return;
+
+    if (auto flag = parameterTree.getChildWithName (MANUAL_OVERRIDE); flag.isValid())
+    {
+        flag.setProperty (MANUAL_OVERRIDE, manualOverride, nullptr);
+    }
+    else
+    {
+        // Given its property before it is appended, so listeners see one change: the new child.
+        juce::ValueTree created (MANUAL_OVERRIDE);
+        created.setProperty (MANUAL_OVERRIDE, manualOverride, nullptr);
+        parameterTree.appendChild (created, nullptr);
+    }
+}
+
+void PluginProcessor::applyDeviceMeters (const juce::var& comp)
+{
+    static const juce::Identifier compRight { "COMP_R" };
+    auto& state = apvts.state;
+
+    if (const auto* readings = comp.getArray())
+    {
+        if (readings->size() >= 2)
+        {
+            const auto left = DeviceJson::toInt (readings->getReference (0));
+            const auto right = DeviceJson::toInt (readings->getReference (1));
+
+            if (left.has_value() && right.has_value())
+            {
+                state.setProperty (COMP, *right, nullptr);
+                state.setProperty (compRight, *left, nullptr);
+            }
+        }
+        else if (readings->size() == 1)
+        {
+            if (const auto reading = DeviceJson::toInt (readings->getReference (0)))
+                state.setProperty (COMP, *reading, nullptr);
+        }
+    }
+    else if (comp.isInt())
+    {
+        state.setProperty (COMP, (int) comp, nullptr);
+    }
+}
+
+void PluginProcessor::setParameterFromDevice (int id, float value)
+{
+    auto* parameter = apvts.getParameter (juce::String (id));
+
+    if (parameter == nullptr)
+        return;
+
+    const auto& range = parameter->getNormalisableRange();
+    const auto normalised = range.convertTo0to1 (range.snapToLegalValue (value));
+
+    if (! juce::approximatelyEqual (normalised, parameter->getValue()))
+        parameter->setValueNotifyingHost (normalised);
+}
+
+void PluginProcessor::ignoreDeviceDataFor (int milliseconds)
+{
+    ignoreDeviceUntilMs = juce::Time::currentTimeMillis() + milliseconds;
 }
 
 } // namespace VRN

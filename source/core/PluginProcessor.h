@@ -3,6 +3,7 @@
 #include "ControlLayout.h"
 #include "KnobTarget.h"
 #include "../device/KnobBatchProcessor.h"
+#include "../device/UDPReceiver.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -46,6 +47,15 @@ public:
     // Queues one search for the unit on the reconnect pool, unless one is pending.
     void kickReconnect();
 
+    // Applies a knobs or comp text of the unit's data that came from this address.
+    void processDeviceJson (const juce::String& jsonText, const juce::String& deviceAddress);
+
+    // Sets parameter "id" from a value on the parameter's own scale.
+    void setParameterFromDevice (int id, float value);
+
+    // The unit's data is ignored from now for this long (after a full resend).
+    void ignoreDeviceDataFor (int milliseconds);
+
     // Queues every parameter for the unit, even while PLUGIN_INIT holds back single changes.
     void sendAllParameters();
 
@@ -67,6 +77,7 @@ private:
     std::unique_ptr<DeviceFinder> deviceFinder;
     std::unique_ptr<TcpIp> tcpIp;
     std::unique_ptr<Broadcast> broadcast;
+    std::unique_ptr<UDPReceiver> udpReceiver;
 
     juce::Value pluginInitValue;
     std::atomic<bool> reconnectPending { false };
@@ -105,6 +116,11 @@ private:
 
     void addControlLayouts();
     void initialiseState();
+
+    bool applyDeviceKnobs (const juce::var& knobs);
+    void applyDeviceKnob (int id, float value, bool manualOverride);
+    void storeManualOverride (const juce::String& parameterId, bool manualOverride);
+    void applyDeviceMeters (const juce::var& comp);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)

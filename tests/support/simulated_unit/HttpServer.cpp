@@ -168,6 +168,7 @@ void HttpServer::acceptLoop (FileDescriptor listener)
                     FileDescriptor socket (fd);
 
                     RecordedRequest request;
+                    request.peerAddress = peerAddress (fd);
                     const bool complete = readRequest (fd, request);
 
                     if (complete || ! request.bytes.empty())

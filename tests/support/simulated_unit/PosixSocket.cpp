@@ -83,6 +83,19 @@ std::uint16_t boundPort (int fd)
     return ntohs (address.sin_port);
 }
 
+std::string peerAddress (int fd)
+{
+    sockaddr_in address {};
+    socklen_t length = sizeof (address);
+    char text[INET_ADDRSTRLEN] = {};
+
+    if (::getpeername (fd, reinterpret_cast<sockaddr*> (&address), &length) != 0
+        || ::inet_ntop (AF_INET, &address.sin_addr, text, sizeof (text)) == nullptr)
+        return {};
+
+    return text;
+}
+
 WaitResult waitFor (int fd, bool forWriting, const StopSignal& stop, std::chrono::milliseconds timeout)
 {
     pollfd entries[2] = { { fd, (short) (forWriting ? POLLOUT : POLLIN), 0 }, { stop.fd(), POLLIN, 0 } };

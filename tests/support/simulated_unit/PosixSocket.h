@@ -53,6 +53,9 @@ bool makeAddress (const std::string& address, std::uint16_t port, sockaddr_in& r
 // The port a bound socket got.
 std::uint16_t boundPort (int fd);
 
+// The dotted address of a connected socket's peer; empty when it has none.
+std::string peerAddress (int fd);
+
 enum class WaitResult { ready, timedOut, stopped, failed };
 
 // Waits until fd is readable (or writable) or the stop signal fires.

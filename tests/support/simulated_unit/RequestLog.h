@@ -18,6 +18,7 @@ struct RecordedRequest
     std::uint64_t sequence = 0;  // counts from 1 over the unit's life
     std::string bytes;           // everything read from the connection up to the end of the header
     std::string path;            // the request target of the request line ("/knob?0/127")
+    std::string peerAddress;     // dotted address of the host that sent it
     Clock::time_point firstByteAt;
     Clock::time_point receivedAt; // when the header was complete
 

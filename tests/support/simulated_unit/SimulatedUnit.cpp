@@ -186,6 +186,13 @@ std::string SimulatedUnit::answer (const RecordedRequest& request)
     if (isKnobRequest)
         knobState.applyPairs (request.path.substr (knobPrefix.size()));
 
+    {
+        std::lock_guard<std::mutex> guard (serviceLock);
+
+        for (auto& service : services)
+            service->requestReceived (request);
+    }
+
     std::lock_guard<std::mutex> guard (pageLock);
 
     if (auto found = responseOverrides.find (isKnobRequest ? knobPrefix : request.path); found != responseOverrides.end())

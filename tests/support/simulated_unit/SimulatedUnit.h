@@ -55,6 +55,9 @@ public:
         virtual ~Service() = default;
         virtual bool start (SimulatedUnit& unit) = 0;
         virtual void stop() = 0;
+
+        // Every request that reaches the web server, on its connection thread, before the answer.
+        virtual void requestReceived (const RecordedRequest&) {}
     };
 
     SimulatedUnit();

@@ -3,6 +3,7 @@
 // then start the program with VRN_DEVICE_HTTP_PORT=8080 and type the address.
 
 #include "simulated_unit/SimulatedUnit.h"
+#include "simulated_unit/UnitDataSender.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -73,6 +74,7 @@ int main (int argc, char** argv)
     pthread_sigmask (SIG_BLOCK, &signals, nullptr);
 
     TestSupport::SimulatedUnit unit (config);
+    unit.addService (std::make_unique<TestSupport::UnitDataSender>()); // its data, to whoever reads "/info"
 
     unit.requestLog().setObserver ([] (const TestSupport::RecordedRequest& request)
     {

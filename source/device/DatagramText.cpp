@@ -1,0 +1,48 @@
+#include "DatagramText.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace DatagramText
+{
+juce::String fromBytes (const char* bytes, size_t numBytes)
+{
+    const auto* end = static_cast<const char*> (std::memchr (bytes, 0, numBytes));
+    const auto length = end != nullptr ? (size_t) (end - bytes) : numBytes;
+
+    // Each byte is one character (Latin-1), so character positions are byte
+    // positions and no byte sequence can make an invalid text.
+    const auto* first = reinterpret_cast<const unsigned char*> (bytes);
+
+    if (std::all_of (first, first + length, [] (unsigned char c)
+                     { return c < 0x80; }))
+        return juce::String (juce::CharPointer_UTF8 (bytes), length);
+
+    juce::MemoryOutputStream utf8 (length * 2);
+
+    for (auto* c = first; c != first + length; ++c)
+    {
+        if (*c < 0x80)
+        {
+            utf8.writeByte ((char) *c);
+        }
+        else
+        {
+            utf8.writeByte ((char) (0xc0 | (*c >> 6)));
+            utf8.writeByte ((char) (0x80 | (*c & 0x3f)));
+        }
+    }
+
+    return juce::String::fromUTF8 (static_cast<const char*> (utf8.getData()), (int) utf8.getDataSize());
+}
+
+std::optional<Parts> split (const juce::String& text)
+{
+    const auto n = text.indexOf ("]],");
+
+    if (n < 0)
+        return std::nullopt;
+
+    return Parts { text.substring (0, n + 2) + "}", "{" + text.substring (n + 4) };
+}
+} // namespace DatagramText

@@ -1,0 +1,341 @@
+#include "core/PluginProcessor.h"
+#include "device/StateIdentifiers.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace StateIdentifiers;
+
+namespace
+{
+const juce::String unitAddress = "127.0.0.2";
+
+juce::String element (const juce::String& value, const juce::String& manualOverride = "false")
+{
+    return "[" + value + ", 0, 0, 0, " + manualOverride + "]";
+}
+
+// A knobs text of 23 elements, all 0 and not overridden, except those given.
+juce::String knobsWith (const std::map<int, juce::String>& elements)
+{
+    juce::StringArray all;
+
+    for (int id = 0; id < 23; ++id)
+        all.add (elements.count (id) != 0 ? elements.at (id) : element ("0"));
+
+    return "{\"knobs\": [" + all.joinIntoString (", ") + "]}";
+}
+
+class UnitDataTest : public testing::Test,
+                     private juce::AudioProcessorValueTreeState::Listener
+{
+protected:
+    TestSupport::TemporaryHome home;
+    VRN::PluginProcessor processor;
+    juce::ValueTree& tree = processor.apvts.state;
+    std::map<juce::String, int> notifications;
+
+    void SetUp() override
+    {
+        tree.setProperty (DEVICE_IP, unitAddress, nullptr);
+
+        for (auto* parameter : processor.getParameters())
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+                processor.apvts.addParameterListener (withId->paramID, this);
+    }
+
+    void TearDown() override
+    {
+        for (auto* parameter : processor.getParameters())
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+                processor.apvts.removeParameterListener (withId->paramID, this);
+    }
+
+    void parameterChanged (const juce::String& id, float) override { ++notifications[id]; }
+
+    void apply (const juce::String& text) { processor.processDeviceJson (text, unitAddress); }
+
+    float valueOf (const juce::String& id) { return processor.apvts.getRawParameterValue (id)->load(); }
+
+    juce::var overrideFlagOf (const juce::String& id)
+    {
+        return tree.getChildWithProperty ("id", id).getChildWithName (MANUAL_OVERRIDE)[MANUAL_OVERRIDE];
+    }
+
+    bool pluginInit() const { return tree[PLUGIN_INIT]; }
+};
+} // namespace
+
+TEST_F (UnitDataTest, KnobsTableSetsEachParameterOnItsOwnScale)
+{
+    struct Case
+    {
+        int id;
+        const char* reported;
+        float expected;
+        const char* why;
+    };
+
+    const Case cases[] = {
+        { 0, "120", 120.0f, "Attack as reported" },
+        { 12, "100.257", 100.26f, "a float knob snaps to 0.01" },
+        { 8, "300", 255.0f, "beyond the range: the upper end" },
+        { 3, "-5", 0.0f, "below the range: the lower end" },
+        { 10, "7.5", 7.5f, "Mode within its 0 to 10" },
+        { 10, "15", 10.0f, "Mode with dual mono's 12 added is not reduced" },
+        { 6, "1", 0.0f, "Meter Image counts from 1 at the unit" },
+        { 6, "21", 20.0f, "the last Meter Image" },
+        { 7, "9", 9.0f, "Display Brightness as reported" },
+        { 7, "99", 15.0f, "Display Brightness limited" },
+        { 7, "3.6", 4.0f, "Display Brightness to the nearest step" },
+        { 14, "1", 1.0f, "Bypass as a normalised value" },
+        { 5, "1", 1.0f, "Autogain as a normalised value" },
+        { 22, "1", 1.0f, "Dual Mono as a normalised value" },
+        { 5, "255", 1.0f, "a switch never leaves 0 to 1" },
+        { 14, "-3", 0.0f, "a switch never leaves 0 to 1" },
+        { 0, "1e300", 255.0f, "a number beyond a float's range" },
+        { 0, "true", 1.0f, "a boolean counts as a number" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " " + c.reported + ": " + c.why);
+        const auto id = juce::String (c.id);
+
+        apply (knobsWith ({ { c.id, element (c.reported) } }));
+        EXPECT_NEAR (valueOf (id), c.expected, 1.0e-4f);
+        EXPECT_EQ (overrideFlagOf (id), juce::var (false));
+        EXPECT_FALSE (pluginInit());
+
+        // Back to the start for the next case; the ids without parameters are skipped.
+        apply (knobsWith ({}));
+        processor.apvts.getParameter (id)->setValueNotifyingHost (processor.apvts.getParameter (id)->getDefaultValue());
+    }
+}
+
+TEST_F (UnitDataTest, FirstCompleteKnobsArrayClearsPluginInit)
+{
+    ASSERT_TRUE (pluginInit());
+
+    apply ("{\"knobs\": []}");
+    EXPECT_TRUE (pluginInit()) << "an empty array is no knob data";
+
+    apply ("{\"knobs\": [" + element ("120") + "]}");
+    EXPECT_EQ (valueOf ("0"), 120.0f);
+    EXPECT_FALSE (pluginInit());
+}
+
+TEST_F (UnitDataTest, DragKeepsTheEditorsValueUnlessTheUnitOverridesTheKnob)
+{
+    tree.setProperty (MOUSE_DRAG, true, nullptr);
+
+    apply (knobsWith ({ { 0, element ("120") } }));
+    EXPECT_EQ (valueOf ("0"), 0.0f) << "the user's drag wins over the unit's report";
+    EXPECT_EQ (overrideFlagOf ("0"), juce::var (false)) << "the flag is recorded all the same";
+
+    apply (knobsWith ({ { 0, element ("120", "true") } }));
+    EXPECT_EQ (valueOf ("0"), 120.0f) << "a knob held by hand at the unit wins over the drag";
+    EXPECT_EQ (overrideFlagOf ("0"), juce::var (true));
+
+    apply (knobsWith ({ { 0, element ("130", "1") } }));
+    EXPECT_EQ (valueOf ("0"), 130.0f) << "a non-zero number is an override too";
+
+    tree.setProperty (MOUSE_DRAG, false, nullptr);
+    apply (knobsWith ({ { 0, element ("140", "0") } }));
+    EXPECT_EQ (valueOf ("0"), 140.0f);
+    EXPECT_EQ (overrideFlagOf ("0"), juce::var (false));
+
+    const auto attackTree = tree.getChildWithProperty ("id", "0");
+    EXPECT_EQ (attackTree.getNumChildren(), 1) << "the flag's child is made once and then updated";
+    EXPECT_EQ (attackTree.getChild (attackTree.getNumChildren() - 1).getType(), MANUAL_OVERRIDE);
+}
+
+TEST_F (UnitDataTest, OverrideFlagsAreRecordedForEveryParameterOnly)
+{
+    std::map<int, juce::String> elements;
+
+    for (int id = 0; id < 23; ++id)
+        elements[id] = element ("0", id % 2 == 0 ? "true" : "false");
+
+    apply (knobsWith (elements));
+
+    for (int id = 0; id < 23; ++id)
+    {
+        const auto parameterTree = tree.getChildWithProperty ("id", juce::String (id));
+
+        if (processor.apvts.getParameter (juce::String (id)) == nullptr)
+            EXPECT_FALSE (parameterTree.isValid()) << id;
+        else
+            EXPECT_EQ (overrideFlagOf (juce::String (id)), juce::var (id % 2 == 0)) << id;
+    }
+}
+
+TEST_F (UnitDataTest, ValueEqualToTheCurrentOneChangesNothing)
+{
+    apply (knobsWith ({ { 0, element ("120") }, { 5, element ("1") } }));
+    const auto before = notifications;
+
+    apply (knobsWith ({ { 0, element ("120.000001") }, { 5, element ("1") }, { 1, element ("0") } }));
+
+    EXPECT_EQ (notifications, before);
+    EXPECT_EQ (notifications["0"], 1);
+    EXPECT_EQ (notifications["5"], 1);
+}
+
+TEST_F (UnitDataTest, CompTableSetsBothNeedles)
+{
+    static const juce::Identifier compRight { "COMP_R" };
+
+    struct Case
+    {
+        const char* comp;
+        juce::var expectedComp;
+        juce::var expectedCompRight;
+    };
+
+    // Each case starts from COMP 1 and COMP_R 2.
+    const Case cases[] = {
+        { "[40, 70]", 70, 40 },
+        { "[40, 70, 99]", 70, 40 },
+        { "[55]", 55, 2 },
+        { "[]", 1, 2 },
+        { "33", 33, 2 },
+        { "33.5", 1, 2 },
+        { "\"33\"", 1, 2 },
+        { "[40.9, -3.7]", -3, 40 },
+        { "[5000000000, 1e300]", std::numeric_limits<int>::max(), std::numeric_limits<int>::max() },
+        { "[\"40\", 70]", 1, 2 },
+        { "[true, 70]", 1, 2 },
+        { "{\"left\": 4}", 1, 2 },
+        { "null", 1, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.comp);
+        tree.setProperty (COMP, 1, nullptr);
+        tree.setProperty (compRight, 2, nullptr);
+
+        apply (juce::String ("{\"comp\": ") + c.comp + "}");
+
+        EXPECT_EQ (tree[COMP], c.expectedComp);
+        EXPECT_EQ (tree[compRight], c.expectedCompRight);
+    }
+}
+
+TEST_F (UnitDataTest, MalformedKnobsStopTheWholeText)
+{
+    struct Case
+    {
+        const char* why;
+        juce::String text;
+        float expectedAttack;
+        float expectedRelease;
+    };
+
+    const auto comp = juce::String (", \"comp\": [40, 70]}");
+    const Case cases[] = {
+        { "third element a number", "{\"knobs\": [" + element ("10") + ", " + element ("20") + ", 5, " + element ("30") + "]" + comp, 10, 20 },
+        { "element with four entries", "{\"knobs\": [" + element ("10") + ", [20, 0, 0, 0]]" + comp, 10, 0 },
+        { "empty element", "{\"knobs\": [[], " + element ("20") + "]" + comp, 0, 0 },
+        { "knobs a number", "{\"knobs\": 5" + comp, 0, 0 },
+        { "knobs an object", "{\"knobs\": {\"0\": " + element ("10") + "}" + comp, 0, 0 },
+        { "knobs null", "{\"knobs\": null" + comp, 0, 0 },
+        { "value a text", "{\"knobs\": [" + element ("10") + ", " + element ("\"20\"") + "]" + comp, 10, 0 },
+        { "override missing", "{\"knobs\": [" + element ("10") + ", [20, 0, 0, 0, null]]" + comp, 10, 0 },
+        { "bad element beyond the last knob", "{\"knobs\": [" + element ("10") + ", " + element ("20") + juce::String::repeatedString (", " + element ("0"), 30) + ", 7]" + comp, 10, 20 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.why);
+        tree.setProperty (PLUGIN_INIT, true, nullptr);
+        tree.setProperty (COMP, 1, nullptr);
+
+        apply (c.text);
+
+        EXPECT_EQ (valueOf ("0"), c.expectedAttack);
+        EXPECT_EQ (valueOf ("1"), c.expectedRelease);
+        EXPECT_TRUE (pluginInit()) << "no complete knobs array";
+        EXPECT_EQ (tree[COMP], juce::var (1)) << "nothing after a malformed element";
+
+        apply (knobsWith ({}));
+    }
+}
+
+TEST_F (UnitDataTest, ElementsBeyondTheLastKnobChangeNothing)
+{
+    apply ("{\"knobs\": [" + element ("10") + juce::String::repeatedString (", " + element ("200", "true"), 40) + "]}");
+
+    EXPECT_EQ (valueOf ("0"), 10.0f);
+    EXPECT_EQ (valueOf ("22"), 1.0f) << "element 22 is still a knob";
+    EXPECT_FALSE (pluginInit());
+    EXPECT_FALSE (tree.getChildWithProperty ("id", "23").isValid());
+}
+
+TEST_F (UnitDataTest, TextsThatAreNotTheUnitsDataChangeNothing)
+{
+    const auto good = knobsWith ({ { 0, element ("120") } });
+    const auto deep = juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000);
+
+    const std::pair<const char*, juce::String> cases[] = {
+        { "empty", "" },
+        { "not JSON", "knobs: 120" },
+        { "a JSON array", "[" + good + "]" },
+        { "cut short", good.dropLastCharacters (3) },
+        { "nested very deep", "{\"knobs\": " + deep + "}" },
+        { "nested deep inside an element", "{\"knobs\": [[" + juce::String::repeatedString ("[", 5000) + "]]}" },
+        { "an integer too long for the parser", "{\"knobs\": [[12345678901234567890123, 0, 0, 0, 0]]}" },
+        { "an exponent too long for the parser", "{\"knobs\": [[1e99999999999, 0, 0, 0, 0]]}" },
+        { "a lone minus sign", "{\"knobs\": [[-" },
+        { "a minus sign before a blank", "{\"knobs\": [[- 5, 0, 0, 0, 0]]}" },
+        { "binary", juce::String::charToString (0xff) + "{" + juce::String::charToString (1) + "]]," },
+    };
+
+    for (const auto& [why, text] : cases)
+    {
+        SCOPED_TRACE (why);
+        apply (text);
+        EXPECT_EQ (valueOf ("0"), 0.0f);
+        EXPECT_TRUE (pluginInit());
+    }
+
+    processor.processDeviceJson (good, "127.0.0.3");
+    EXPECT_EQ (valueOf ("0"), 0.0f) << "a text for another address";
+
+    apply ("{\"knobs\": [[-5.5e1, 0, 0, 0, 0], [1.000000000000000000001, 0, 0, 0, 0]]}");
+    EXPECT_EQ (valueOf ("1"), 1.0f) << "long fractions and exponents in range are the unit's data";
+    EXPECT_FALSE (pluginInit());
+}
+
+TEST_F (UnitDataTest, TextsAreIgnoredWithinTheTimeAfterAResend)
+{
+    processor.ignoreDeviceDataFor (1500);
+
+    apply (knobsWith ({ { 0, element ("120") } }));
+    apply ("{\"comp\": [40, 70]}");
+
+    EXPECT_EQ (valueOf ("0"), 0.0f);
+    EXPECT_TRUE (pluginInit());
+    EXPECT_FALSE (tree.hasProperty (COMP));
+
+    processor.ignoreDeviceDataFor (0);
+    apply (knobsWith ({ { 0, element ("120") } }));
+    EXPECT_EQ (valueOf ("0"), 120.0f);
+}
+
+TEST_F (UnitDataTest, TreeListenerHandsTheUnitsTextsOn)
+{
+    tree.setProperty (UDP_JSON_DATA_KNOBS, knobsWith ({ { 0, element ("77") } }), nullptr);
+    tree.setProperty (UDP_JSON_DATA_COMP, "{\"comp\": [40, 70]}", nullptr);
+
+    EXPECT_EQ (valueOf ("0"), 77.0f);
+    EXPECT_EQ (tree[COMP], juce::var (70));
+    EXPECT_FALSE (pluginInit());
+
+    tree.setProperty (UDP_JSON_DATA_KNOBS, "{\"knobs\": 5}", nullptr);
+    tree.setProperty (UDP_JSON_DATA_KNOBS, knobsWith ({ { 0, element ("88") } }), nullptr);
+    EXPECT_EQ (valueOf ("0"), 88.0f) << "every new text is handed on";
+}
