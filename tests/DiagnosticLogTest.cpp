@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
@@ -139,4 +140,36 @@ TEST (DiagnosticLogSourceName, CallersNameTheirSourceByModuleFolderAndFile)
         EXPECT_STREQ (DiagnosticLog::sourceName (c.path), c.expected) << c.path;
 
     EXPECT_STREQ (VRN_LOG_SOURCE_FILE, "tests/DiagnosticLogTest.cpp");
+}
+
+TEST_F (DiagnosticLogTest, CallersMakingTheFoldersAtTheSameMomentLoseNoLine)
+{
+    // Every round starts from folders that do not exist yet, so the callers
+    // race each other through every level of them.
+    constexpr int rounds = 30, threads = 8;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        const auto data = home.folder().getChildFile ("round" + juce::String (round)).getChildFile ("a/b/c");
+        ::setenv ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1);
+
+        std::atomic<int> ready { 0 };
+        std::vector<std::thread> callers;
+
+        for (int t = 0; t < threads; ++t)
+            callers.emplace_back ([&ready, t]
+            {
+                for (++ready; ready < threads;)
+                    std::this_thread::yield();
+
+                logToFile (t, "first line", "w.cpp", 1, "ZARNOV");
+            });
+
+        for (auto& caller : callers)
+            caller.join();
+
+        ASSERT_EQ (diagnosticLogLines ("ZARNOV").size(), threads) << "round " << round;
+    }
+
+    ::unsetenv ("XDG_DATA_HOME");
 }

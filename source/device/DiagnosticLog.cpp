@@ -27,9 +27,12 @@ const std::string& logFileName()
     return name;
 }
 
+// Callers on other threads may be making the same folders at the same moment;
+// JUCE then gives up on a folder whose parent "failed" only because a racer had
+// just made it, so the line would be lost. Each attempt gets at least one level further.
 juce::File existingFolder (const juce::File& folder)
 {
-    if (! folder.isDirectory())
+    for (int attempt = 0; attempt < 8 && ! folder.isDirectory(); ++attempt)
         folder.createDirectory();
 
     return folder;
