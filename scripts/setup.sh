@@ -13,7 +13,7 @@ with_hosts=0
 [ "${1:-}" = "--with-hosts" ] && with_hosts=1
 
 packages=(
-    cmake ninja-build g++ clang pkg-config ccache file
+    cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
     libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev
     libpng-dev libjpeg-dev zlib1g-dev

@@ -2,9 +2,10 @@
 # Installs what the build and the tests need, builds, and runs every test:
 # the plain build with the deliverables, the plug-in hosts and the standalone
 # program under Xvfb, then the tests again under AddressSanitizer with
-# UndefinedBehaviorSanitizer and under ThreadSanitizer.
+# UndefinedBehaviorSanitizer and under ThreadSanitizer, then a minute of
+# fuzzing the unit's datagrams.
 #
-#   scripts/test.sh [plain|asan|tsan|all]    (default: all)
+#   scripts/test.sh [plain|asan|tsan|fuzz|all]    (default: all)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,10 +41,13 @@ case "$which" in
     plain) configure_and_test release "" ;;
     asan)  configure_and_test asan address ;;
     tsan)  configure_and_test tsan thread ;;
+    fuzz)  bash scripts/fuzz.sh 60 ;;
     all)
         configure_and_test release ""
         configure_and_test asan address
         configure_and_test tsan thread
+        echo "=== fuzzing"
+        bash scripts/fuzz.sh 60
         ;;
-    *) echo "usage: scripts/test.sh [plain|asan|tsan|all]" >&2; exit 2 ;;
+    *) echo "usage: scripts/test.sh [plain|asan|tsan|fuzz|all]" >&2; exit 2 ;;
 esac

@@ -1,7 +1,8 @@
 // A simulated unit to try the standalone program against by hand:
 //   simulated-unit --address 127.0.0.2 --http-port 8080 --serial ZN00000001
-// then start the program with VRN_DEVICE_HTTP_PORT=8080 and type the address.
+// then start the program with VRN_DEVICE_HTTP_PORT=8080.
 
+#include "simulated_unit/DiscoveryResponder.h"
 #include "simulated_unit/SimulatedUnit.h"
 #include "simulated_unit/UnitDataSender.h"
 
@@ -74,7 +75,8 @@ int main (int argc, char** argv)
     pthread_sigmask (SIG_BLOCK, &signals, nullptr);
 
     TestSupport::SimulatedUnit unit (config);
-    unit.addService (std::make_unique<TestSupport::UnitDataSender>()); // its data, to whoever reads "/info"
+    unit.addService (std::make_unique<TestSupport::DiscoveryResponder>()); // answers probes on its address
+    unit.addService (std::make_unique<TestSupport::UnitDataSender>());     // its data, to whoever reads "/info"
 
     unit.requestLog().setObserver ([] (const TestSupport::RecordedRequest& request)
     {
