@@ -13,6 +13,7 @@
 #include "simulated_unit/SimulatedUnit.h"
 #include "support/TemporaryHome.h"
 #include "support/TestNetwork.h"
+#include "support/NetUnit.h"
 
 #include <vrn_device_finder/vrn_device_finder.h>
 
@@ -25,27 +26,14 @@ using namespace StateIdentifiers;
 using TestSupport::DiscoveryFault;
 using TestSupport::SimulatedUnit;
 namespace TestNetwork = TestSupport::TestNetwork;
+using TestSupport::NetUnit;
 using Clock = std::chrono::steady_clock;
+
 
 namespace
 {
 constexpr std::uint16_t httpPort = 8080;
 
-struct NetUnit
-{
-    NetUnit (const TestNetwork::UnitPlace& place, const std::string& serial)
-        : unit (SimulatedUnit::Config { "ZARNOV", serial, place.address, httpPort, 0 })
-    {
-        auto owned = std::make_unique<TestSupport::DiscoveryResponder>();
-        discovery = owned.get();
-        unit.addService (std::move (owned));
-        started = TestNetwork::runInNamespace (place, [this] { started = unit.start(); }) && started;
-    }
-
-    SimulatedUnit unit;
-    TestSupport::DiscoveryResponder* discovery = nullptr;
-    bool started = false;
-};
 
 // Runs fn off the message thread, as the reconnect pool does, while this thread
 // applies the posts; returns fn's result and its time in milliseconds.

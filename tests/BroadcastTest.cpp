@@ -4,6 +4,7 @@
 #include "support/NetworkTest.h"
 #include "support/simulated_unit/DiscoveryResponder.h"
 #include "support/simulated_unit/SimulatedUnit.h"
+#include "support/NetUnit.h"
 
 #include <vrn_broadcast/vrn_broadcast.h>
 
@@ -15,6 +16,8 @@ using namespace StateIdentifiers;
 using TestSupport::DiscoveryFault;
 using TestSupport::DiscoveryResponder;
 namespace TestNetwork = TestSupport::TestNetwork;
+using TestSupport::NetUnit;
+
 
 namespace
 {
@@ -282,23 +285,6 @@ TEST_F (BroadcastTest, AListSnapshotArrivingAfterTheBroadcasterIsGoneChangesNoth
 //==============================================================================
 namespace
 {
-// A unit in its own namespace of the test network.
-struct NetUnit
-{
-    NetUnit (const TestNetwork::UnitPlace& place, const std::string& serial)
-        : unit (TestSupport::SimulatedUnit::Config { "ZARNOV", serial, place.address, 8080, 0 })
-    {
-        auto owned = std::make_unique<DiscoveryResponder>();
-        discovery = owned.get();
-        unit.addService (std::move (owned));
-        started = TestNetwork::runInNamespace (place, [this] { started = unit.start(); }) && started;
-    }
-
-    TestSupport::SimulatedUnit unit;
-    DiscoveryResponder* discovery = nullptr;
-    bool started = false;
-};
-
 class NetBroadcastTest : public TestSupport::NetworkTest
 {
 protected:

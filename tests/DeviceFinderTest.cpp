@@ -5,6 +5,7 @@
 #include "support/MessageLoop.h"
 #include "support/TemporaryHome.h"
 #include "support/NetworkTest.h"
+#include "support/NetUnit.h"
 
 #include <vrn_device_finder/vrn_device_finder.h>
 
@@ -17,6 +18,8 @@ using TestSupport::DiscoveryFault;
 using TestSupport::SimulatedUnit;
 using TestSupport::UnitFault;
 namespace TestNetwork = TestSupport::TestNetwork;
+using TestSupport::NetUnit;
+
 
 namespace
 {
@@ -424,22 +427,6 @@ TEST_F (DeviceFinderTest, ReachableUnitAnswersTheFirstProbe)
 //==============================================================================
 namespace
 {
-// A unit with its web pages and its discovery replies in its own namespace.
-struct NetUnit
-{
-    NetUnit (const TestNetwork::UnitPlace& place, const std::string& serial)
-        : unit (SimulatedUnit::Config { "ZARNOV", serial, place.address, 8080, 0 })
-    {
-        auto owned = std::make_unique<TestSupport::DiscoveryResponder>();
-        discovery = owned.get();
-        unit.addService (std::move (owned));
-        started = TestNetwork::runInNamespace (place, [this] { started = unit.start(); }) && started;
-    }
-
-    SimulatedUnit unit;
-    TestSupport::DiscoveryResponder* discovery = nullptr;
-    bool started = false;
-};
 
 class NetDeviceFinderTest : public TestSupport::NetworkTest
 {

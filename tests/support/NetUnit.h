@@ -1,0 +1,29 @@
+#pragma once
+
+#include "simulated_unit/DiscoveryResponder.h"
+#include "simulated_unit/SimulatedUnit.h"
+#include "support/TestNetwork.h"
+
+#include <memory>
+#include <string>
+
+namespace TestSupport
+{
+// A simulated unit with its web pages and its discovery replies, its sockets
+// made inside its own namespace of the test network.
+struct NetUnit
+{
+    NetUnit (const TestNetwork::UnitPlace& place, const std::string& serial, std::uint16_t httpPort = 8080) :
+        unit (SimulatedUnit::Config { "ZARNOV", serial, place.address, httpPort, 0 })
+    {
+        auto owned = std::make_unique<DiscoveryResponder>();
+        discovery = owned.get();
+        unit.addService (std::move (owned));
+        started = TestNetwork::runInNamespace (place, [this] { started = unit.start(); }) && started;
+    }
+
+    SimulatedUnit unit;
+    DiscoveryResponder* discovery = nullptr;
+    bool started = false;
+};
+} // namespace TestSupport
