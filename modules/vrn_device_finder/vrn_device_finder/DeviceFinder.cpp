@@ -292,18 +292,21 @@ juce::String DeviceFinder::GetSerialFromDevice (const juce::String& address)
     return page.substring (start + marker.length(), end);
 }
 
+int DeviceFinder::requestPage (const char* path, const juce::String& address, juce::String& page)
+{
+    const juce::ScopedLock sl (requestLock);
+    const auto result = tcpIp->sendRequest (path, address);
+
+    if (result == 1)
+        page = tcpIp->lastResponse();
+
+    return result;
+}
+
 int DeviceFinder::getPortFromInfo (const juce::String& address)
 {
     juce::String page;
-    int result;
-
-    {
-        const juce::ScopedLock sl (requestLock);
-        result = tcpIp->sendRequest ("/info", address);
-
-        if (result == 1)
-            page = tcpIp->lastResponse();
-    }
+    const auto result = requestPage ("/info", address, page);
 
     if (result < 0)
     {
@@ -351,15 +354,7 @@ int DeviceFinder::CheckRightDevice()
 int DeviceFinder::CheckRightDevice (const juce::String& address)
 {
     juce::String page;
-    int result;
-
-    {
-        const juce::ScopedLock sl (requestLock);
-        result = tcpIp->sendRequest ("/dinfo", address);
-
-        if (result == 1)
-            page = tcpIp->lastResponse();
-    }
+    const auto result = requestPage ("/dinfo", address, page);
 
     if (result < 0)
         return -2;

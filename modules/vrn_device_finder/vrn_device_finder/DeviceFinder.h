@@ -68,6 +68,11 @@ private:
     TreeValues treeValues() const;
     void copyTreeValues();
 
+    // One page request through the shared HTTP client, whose last response only
+    // the caller holding the request lock may read: its result code, and the page
+    // when that is 1.
+    int requestPage (const char* path, const juce::String& address, juce::String& page);
+
     // The same tests on the address a search is working on.
     int isDeviceReachable (const juce::String& address);
     int CheckRightDevice (const juce::String& address);
