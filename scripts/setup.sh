@@ -80,6 +80,7 @@ CONF
             || fail "cannot download JUCE 8 and FST from Debian 13"
         # Debian 13's juceaide needs a newer glibc; Debian 12's own build of it
         # writes the same binary-data and header files, the only ones the build asks of it.
+        apt-cache show juce-modules-source=7.0.5+ds-1 > /dev/null 2>&1 || apt-get update -qq
         (cd "$deps/debs" && apt-get download -qq juce-modules-source=7.0.5+ds-1) \
             || fail "cannot download Debian 12's juce-modules-source 7.0.5 for its juceaide"
         for d in "$deps"/debs/juce-modules-source_8*.deb "$deps"/debs/juce-modules-source-data_*.deb "$deps"/debs/fst-dev_*.deb; do
