@@ -81,7 +81,7 @@ CONF
         # Debian 13's juceaide needs a newer glibc; Debian 12's own build of it
         # writes the same binary-data and header files, the only ones the build asks of it.
         apt-cache show juce-modules-source=7.0.5+ds-1 > /dev/null 2>&1 || apt-get update -qq
-        (cd "$deps/debs" && apt-get download -qq juce-modules-source=7.0.5+ds-1) \
+        (cd "$deps/debs" && apt-get download -qq -o APT::Sandbox::User=root juce-modules-source=7.0.5+ds-1) \
             || fail "cannot download Debian 12's juce-modules-source 7.0.5 for its juceaide"
         for d in "$deps"/debs/juce-modules-source_8*.deb "$deps"/debs/juce-modules-source-data_*.deb "$deps"/debs/fst-dev_*.deb; do
             dpkg-deb -x "$d" "$prefix"
