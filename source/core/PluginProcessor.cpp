@@ -4,6 +4,7 @@
 #include "DeviceValue.h"
 #include "../device/StateIdentifiers.h"
 #include "../platform/Folders.h"
+#include "../platform/QuitSignals.h"
 
 #include <vrn_broadcast/vrn_broadcast.h>
 #include <vrn_device_finder/vrn_device_finder.h>
@@ -34,7 +35,13 @@ PluginProcessor::PluginProcessor() :
 
     state.addListener (this);
 
+    presetManager = std::make_unique<Service::PresetManager> (apvts, "Varnholt Audio Works", "Zarnovik");
+
     devicePortValue.referTo (state.getPropertyAsValue (DEVICE_PORT, nullptr));
+
+    // Stopped by a signal, the standalone program saves its state as when its window is closed.
+    if (wrapperType == wrapperType_Standalone)
+        Platform::quitNormallyOnSignals();
 
     kickReconnect();
 }
@@ -221,33 +228,6 @@ const juce::String PluginProcessor::getProgramName (int) { return deviceName; }
 void PluginProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================
-void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
-        return;
-
-    for (auto* element : xml->getChildWithTagNameIterator ("PARAM"))
-    {
-        const auto id = element->getStringAttribute ("id");
-
-        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (apvts.getParameter (id)); parameter != nullptr && id.isNotEmpty())
-        {
-            const auto& range = parameter->getNormalisableRange();
-            const auto value = range.snapToLegalValue ((float) element->getStringAttribute ("value").getDoubleValue());
-            parameter->setValueNotifyingHost (range.convertTo0to1 (value));
-        }
-    }
-}
-
-//==============================================================================
 void PluginProcessor::kickReconnect() {}
 void PluginProcessor::timerCallback() {}
 
@@ -402,6 +382,11 @@ void PluginProcessor::applyDeviceKnob (int id, float value, bool manualOverride)
 
             case 6: // Meter Image: the unit counts its images from 1
                 setParameterFromDevice (id, value - 1.0f);
+                break;
+
+            case 10: // Mode: a unit may echo the 12 added in dual mono, which
+                     // taken as it is would clamp to 10 and go back to it as 22
+                setParameterFromDevice (id, value >= 12.0f && value <= 22.0f ? value - 12.0f : value);
                 break;
 
             default:
