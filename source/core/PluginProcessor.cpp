@@ -1,9 +1,9 @@
 #include "PluginProcessor.h"
 
-#include "DeviceJson.h"
-#include "DeviceValue.h"
 #include "../device/StateIdentifiers.h"
 #include "../platform/Folders.h"
+#include "DeviceJson.h"
+#include "DeviceValue.h"
 
 #include <vrn_broadcast/vrn_broadcast.h>
 #include <vrn_device_finder/vrn_device_finder.h>
@@ -15,7 +15,7 @@ namespace VRN
 {
 using namespace StateIdentifiers;
 
-PluginProcessor::PluginProcessor() :
+PluginProcessor::PluginProcessor (std::unique_ptr<Platform::LocalAddressTable> addressTable) :
     AudioProcessor (BusesProperties()
                         .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                         .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -23,7 +23,7 @@ PluginProcessor::PluginProcessor() :
 {
     startTimer (1000);
     addControlLayouts();
-    initialiseState();
+    initialiseState (std::move (addressTable));
 
     auto& state = apvts.state;
     state.setProperty (DEVICE_NAME, "ZARNOV", nullptr);
@@ -82,7 +82,7 @@ void PluginProcessor::addControlLayouts()
     buttonLayouts.add (new ButtonLayout { "22", 1, "Dual Mono", false, 9, 223, 80, 80 });
 }
 
-void PluginProcessor::initialiseState()
+void PluginProcessor::initialiseState (std::unique_ptr<Platform::LocalAddressTable> addressTable)
 {
     for (auto* parameter : getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
@@ -103,7 +103,10 @@ void PluginProcessor::initialiseState()
 
     state.setProperty (HTTP_PORT, httpPortFromEnvironment(), nullptr);
 
-    broadcast = std::make_unique<Broadcast> (state[DEVICE_NAME].toString(), state);
+    if (addressTable == nullptr)
+        addressTable = std::make_unique<Platform::SystemAddressTable>();
+
+    broadcast = std::make_unique<Broadcast> (state[DEVICE_NAME].toString(), state, std::move (addressTable));
     tcpIp = std::make_unique<TcpIp> (state[DEVICE_NAME].toString(), state);
     deviceFinder = std::make_unique<DeviceFinder> (tcpIp.get(), broadcast.get(), state);
     udpReceiver = std::make_unique<UDPReceiver> (apvts);

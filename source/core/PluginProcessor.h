@@ -1,9 +1,10 @@
 #pragma once
 
-#include "ControlLayout.h"
-#include "KnobTarget.h"
 #include "../device/KnobBatchProcessor.h"
 #include "../device/UDPReceiver.h"
+#include "../platform/LocalAddresses.h"
+#include "ControlLayout.h"
+#include "KnobTarget.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,7 +25,9 @@ class PluginProcessor : public juce::AudioProcessor,
                         private juce::ValueTree::Listener
 {
 public:
-    PluginProcessor();
+    // The local addresses that discovery probes come from the system; tests hand
+    // in a table of their own, so that no probe reaches a network of the machine.
+    explicit PluginProcessor (std::unique_ptr<Platform::LocalAddressTable> addressTable = nullptr);
     ~PluginProcessor() override;
 
     const juce::String getName() const override;
@@ -115,7 +118,7 @@ private:
                                  int id, const juce::String& name, int upperEnd, int defaultValue);
 
     void addControlLayouts();
-    void initialiseState();
+    void initialiseState (std::unique_ptr<Platform::LocalAddressTable> addressTable);
 
     bool applyDeviceKnobs (const juce::var& knobs);
     void applyDeviceKnob (int id, float value, bool manualOverride);
