@@ -9,6 +9,8 @@ file(GLOB vrn_test_support CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/
 add_executable(vrn_tests ${vrn_test_sources} ${vrn_test_support})
 target_include_directories(vrn_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_link_libraries(vrn_tests PRIVATE vrn_core vrn_simulated_unit GTest::gtest GTest::gmock vrn_warnings)
+# Saved host states and preset files of earlier versions, which must keep loading.
+target_compile_definitions(vrn_tests PRIVATE VRN_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
 
 # Every processor broadcasts on every local interface, so nothing of ours runs
 # outside a network namespace of its own (tests/net/README.md). The tests run
@@ -18,9 +20,15 @@ set(vrn_isolated "${CMAKE_CURRENT_SOURCE_DIR}/tests/net/isolated.sh")
 set_target_properties(vrn_tests PROPERTIES CROSSCOMPILING_EMULATOR "bash;${vrn_isolated}")
 
 gtest_discover_tests(vrn_tests
-    TEST_FILTER "-Net*"
+    TEST_FILTER "-Net*:Display*"
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120)
+
+# Test suites named Display... open windows: they run together under Xvfb, in a
+# network namespace of their own since the editor's processors search for units.
+add_test(NAME Display.EditorTests
+    COMMAND bash "${vrn_isolated}" bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/display-tests.sh" "$<TARGET_FILE:vrn_tests>")
+set_tests_properties(Display.EditorTests PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 
 # Tests named Net... need the test network of tests/net/testnet.sh: ctest builds
 # it before the first of them and removes it after the last, also when they fail

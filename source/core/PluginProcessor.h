@@ -1,10 +1,11 @@
 #pragma once
 
+#include "ControlLayout.h"
+#include "KnobTarget.h"
+#include "PresetManager.h"
 #include "../device/KnobBatchProcessor.h"
 #include "../device/UDPReceiver.h"
 #include "../platform/LocalAddresses.h"
-#include "ControlLayout.h"
-#include "KnobTarget.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -62,6 +63,9 @@ public:
     // Queues every parameter for the unit, even while PLUGIN_INIT holds back single changes.
     void sendAllParameters();
 
+    // The serial number of the unit to prefer, as the last restored host state or connection left it.
+    juce::String getSavedSerial() const;
+
     // Sends Mode again, after the editor's Dual Mono button has changed dualMonoMode.
     void sendModeToDevice();
 
@@ -81,6 +85,11 @@ private:
     std::unique_ptr<TcpIp> tcpIp;
     std::unique_ptr<Broadcast> broadcast;
     std::unique_ptr<UDPReceiver> udpReceiver;
+
+public:
+    std::unique_ptr<Service::PresetManager> presetManager;
+
+private:
 
     juce::Value pluginInitValue;
     std::atomic<bool> reconnectPending { false };
@@ -119,6 +128,10 @@ private:
 
     void addControlLayouts();
     void initialiseState (std::unique_ptr<Platform::LocalAddressTable> addressTable);
+
+    // Host state and the device settings file.
+    void migrateLegacyProperty (const juce::Identifier& legacyProperty, const juce::String& parameterId);
+    void saveDeviceSettings();
 
     bool applyDeviceKnobs (const juce::var& knobs);
     void applyDeviceKnob (int id, float value, bool manualOverride);

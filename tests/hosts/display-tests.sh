@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs the test suites that open windows (named Display...) on a virtual X
+# display, inside a network namespace when root can make one (the editor's
+# processors search for units).
+#
+#   display-tests.sh <vrn_tests> [more gtest arguments]
+# Exits 77 (skipped) when xvfb-run or xprop is not installed.
+set -euo pipefail
+
+tests=$(realpath "$1")
+shift
+here=$(dirname "$(realpath "$0")")
+
+for tool in xvfb-run xprop; do
+    if ! command -v $tool > /dev/null; then
+        echo "SKIPPED: $tool is not installed (scripts/setup.sh installs it)"
+        exit 77
+    fi
+done
+
+run=(xvfb-run -a -s "-noreset -screen 0 1920x1200x24 -nolisten tcp"
+     sh -c '"$0" && exec "$@"' "$here/prepare-display.sh" "$tests" --gtest_filter='Display*' "$@")
+
+if [ "$(id -u)" -eq 0 ] && command -v unshare > /dev/null; then
+    exec unshare --net sh -c 'ip link set lo up; exec "$@"' sh "${run[@]}"
+fi
+exec "${run[@]}"
