@@ -9,6 +9,8 @@ file(GLOB vrn_test_support CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/
 add_executable(vrn_tests ${vrn_test_sources} ${vrn_test_support})
 target_include_directories(vrn_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_link_libraries(vrn_tests PRIVATE vrn_core vrn_simulated_unit GTest::gtest GTest::gmock vrn_warnings)
+# Saved host states and preset files of earlier versions, which must keep loading.
+target_compile_definitions(vrn_tests PRIVATE VRN_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
 
 gtest_discover_tests(vrn_tests
     TEST_FILTER "-Net*:Display*"

@@ -4,6 +4,7 @@
 #include "DeviceValue.h"
 #include "../device/StateIdentifiers.h"
 #include "../platform/Folders.h"
+#include "../platform/QuitSignals.h"
 
 #include <vrn_broadcast/vrn_broadcast.h>
 #include <vrn_device_finder/vrn_device_finder.h>
@@ -34,7 +35,13 @@ PluginProcessor::PluginProcessor() :
 
     state.addListener (this);
 
+    presetManager = std::make_unique<Service::PresetManager> (apvts, "Varnholt Audio Works", "Zarnovik");
+
     devicePortValue.referTo (state.getPropertyAsValue (DEVICE_PORT, nullptr));
+
+    // Stopped by a signal, the standalone program saves its state as when its window is closed.
+    if (wrapperType == wrapperType_Standalone)
+        Platform::quitNormallyOnSignals();
 
     kickReconnect();
 }
@@ -219,33 +226,6 @@ int PluginProcessor::getCurrentProgram() { return 0; }
 void PluginProcessor::setCurrentProgram (int) {}
 const juce::String PluginProcessor::getProgramName (int) { return deviceName; }
 void PluginProcessor::changeProgramName (int, const juce::String&) {}
-
-//==============================================================================
-void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
-        return;
-
-    for (auto* element : xml->getChildWithTagNameIterator ("PARAM"))
-    {
-        const auto id = element->getStringAttribute ("id");
-
-        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (apvts.getParameter (id)); parameter != nullptr && id.isNotEmpty())
-        {
-            const auto& range = parameter->getNormalisableRange();
-            const auto value = range.snapToLegalValue ((float) element->getStringAttribute ("value").getDoubleValue());
-            parameter->setValueNotifyingHost (range.convertTo0to1 (value));
-        }
-    }
-}
 
 //==============================================================================
 void PluginProcessor::kickReconnect() {}

@@ -2,6 +2,7 @@
 
 #include "ControlLayout.h"
 #include "KnobTarget.h"
+#include "PresetManager.h"
 #include "../device/KnobBatchProcessor.h"
 #include "../device/UDPReceiver.h"
 
@@ -59,6 +60,9 @@ public:
     // Queues every parameter for the unit, even while PLUGIN_INIT holds back single changes.
     void sendAllParameters();
 
+    // The serial number of the unit to prefer, as the last restored host state or connection left it.
+    juce::String getSavedSerial() const;
+
     // Sends Mode again, after the editor's Dual Mono button has changed dualMonoMode.
     void sendModeToDevice();
 
@@ -78,6 +82,11 @@ private:
     std::unique_ptr<TcpIp> tcpIp;
     std::unique_ptr<Broadcast> broadcast;
     std::unique_ptr<UDPReceiver> udpReceiver;
+
+public:
+    std::unique_ptr<Service::PresetManager> presetManager;
+
+private:
 
     juce::Value pluginInitValue;
     std::atomic<bool> reconnectPending { false };
@@ -116,6 +125,10 @@ private:
 
     void addControlLayouts();
     void initialiseState();
+
+    // Host state and the device settings file.
+    void migrateLegacyProperty (const juce::Identifier& legacyProperty, const juce::String& parameterId);
+    void saveDeviceSettings();
 
     bool applyDeviceKnobs (const juce::var& knobs);
     void applyDeviceKnob (int id, float value, bool manualOverride);

@@ -9,8 +9,14 @@ namespace TestSupport
 class BareProcessor : public juce::AudioProcessor
 {
 public:
-    BareProcessor()
-        : state (*this, nullptr, "ZARNOV", makeLayout())
+    BareProcessor() :
+        BareProcessor (makeLayout())
+    {
+    }
+
+    // A processor with the given parameters in place of the one Attack knob.
+    explicit BareProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout) :
+        state (*this, nullptr, "ZARNOV", std::move (layout))
     {
     }
 

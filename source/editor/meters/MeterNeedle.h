@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace VRN
+{
+// A needle drawn over a VU meter face. Its own timer moves it towards
+// targetValue and repaints it, so readings arriving at any rate cost one
+// small repaint per tick.
+class MeterNeedle : public juce::Component,
+                    public juce::Timer
+{
+public:
+    explicit MeterNeedle (juce::Colour needleColour);
+    ~MeterNeedle() override;
+
+    void paint (juce::Graphics& g) override;
+
+    // The needle's angle in radians for a value: 0 points straight up, positive turns clockwise.
+    virtual float valueToAngle (float value) = 0;
+
+    void timerCallback() override;
+
+    // Interval of the needle's timer, in milliseconds.
+    static constexpr int tickMs = 110;
+
+protected:
+    juce::Colour needleColour;
+    float currentValue = 0.0f;
+
+public:
+    float targetValue = 1.0f;
+
+protected:
+    float smoothing = 0.15f;
+    float strokeWidth = 1.5f;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterNeedle)
+};
+} // namespace VRN

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The coloured line under a VU meter that says how the link to the unit stands.
+class StatusStrip : public juce::Component
+{
+public:
+    enum State
+    {
+        good = 0,
+        busy = 1,
+        error = 2
+    };
+
+    StatusStrip();
+    ~StatusStrip() override;
+
+    // Repaints only when the state or the text differs from the shown one.
+    void setStatus (int newState, const juce::String& newText);
+
+    void paint (juce::Graphics& g) override;
+
+private:
+    int state = busy;
+    juce::String text;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StatusStrip)
+};
