@@ -547,3 +547,119 @@ TEST_F (NetBroadcastTest, AReplacedStateTreeIsFollowedByTheJobsAndThePosts)
     EXPECT_EQ (listedInTree (oldTree), (std::vector<FoundUnit> { { "10.91.1.11", "ZNA0000001" } }))
         << "the list stays the child the broadcaster appended";
 }
+
+namespace
+{
+// Sends the same datagram to port 4028 of the host's address on subnet a every
+// 50 ms until it goes, from a unit's namespace or, without one, from the host's
+// address on subnet b: a stranger that never goes quiet.
+class Flood
+{
+public:
+    Flood (const TestNetwork::UnitPlace* place, std::string bytesToSend)
+        : bytes (std::move (bytesToSend))
+    {
+        thread = std::thread ([this, place]
+                              {
+            if (place != nullptr)
+                TestNetwork::runInNamespace (*place, [this, place] { send (place->address); });
+            else
+                send (TestNetwork::hostAddressB); });
+    }
+
+    ~Flood()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    int sent() const { return count.load(); }
+
+private:
+    std::string bytes;
+    std::atomic<bool> stop { false };
+    std::atomic<int> count { 0 };
+    std::thread thread;
+
+    void send (const char* fromAddress)
+    {
+        juce::DatagramSocket socket;
+
+        if (! socket.bindToPort (0, fromAddress))
+            return;
+
+        while (! stop)
+        {
+            if (socket.write (TestNetwork::hostAddressA, VRN::Broadcast::probePort, bytes.data(), (int) bytes.size()) > 0)
+                ++count;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+    }
+};
+
+// Discovery on subnet a only, so that a cycle is just the one job under test.
+std::unique_ptr<VRN::Broadcast> broadcastOnSubnetA (juce::ValueTree& root)
+{
+    return std::make_unique<VRN::Broadcast> ("ZARNOV", root, std::make_unique<FixedAddressTable> (std::vector<Platform::LocalIpv4Address> { { ipv4 (TestNetwork::hostAddressA), ipv4 ("255.255.255.0"), true } }));
+}
+
+double cycleSeconds (VRN::Broadcast& broadcast, int& result)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    result = runCycle (broadcast);
+    return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+}
+} // namespace
+
+TEST_F (NetBroadcastTest, StrangersThatNeverGoQuietDoNotKeepAJobListening)
+{
+    addUnit (TestNetwork::a1, "ZNA0000001");
+    auto subnetA = broadcastOnSubnetA (root);
+
+    // Bytes without the model name from inside the subnet, and replies naming
+    // the model from outside it: neither restarts the quiet wait.
+    Flood junk (&TestNetwork::a2, "hello");
+    Flood outsider (nullptr, DiscoveryResponder::replyFor ("ZARNOV", "ZNB0000009"));
+    ASSERT_TRUE (TestSupport::runMessageLoopUntil ([&] { return junk.sent() > 0 && outsider.sent() > 0; }, 5000));
+
+    int result = 0;
+    const auto seconds = cycleSeconds (*subnetA, result);
+
+    EXPECT_EQ (result, 1);
+    EXPECT_LT (seconds, 2.5) << "the unit's reply is followed by 500 ms of quiet from units";
+    const auto found = recorded (*subnetA);
+    ASSERT_FALSE (found.empty());
+    EXPECT_EQ (found[0], (FoundUnit { "10.91.1.11", "ZNA0000001" }));
+}
+
+TEST_F (NetBroadcastTest, AUnitThatNeverGoesQuietIsHeardForThreeSecondsAtMost)
+{
+    auto subnetA = broadcastOnSubnetA (root);
+    Flood chatty (&TestNetwork::a2, DiscoveryResponder::replyFor ("ZARNOV", "ZNA0000002"));
+    ASSERT_TRUE (TestSupport::runMessageLoopUntil ([&] { return chatty.sent() > 0; }, 5000));
+
+    int result = 0;
+    const auto seconds = cycleSeconds (*subnetA, result);
+
+    EXPECT_EQ (result, 1);
+    EXPECT_LT (seconds, (VRN::Broadcast::maxListenMs + 1500) / 1000.0);
+    EXPECT_EQ (recorded (*subnetA), (std::vector<FoundUnit> { { "10.91.1.12", "ZNA0000002" } }));
+}
+
+TEST_F (NetBroadcastTest, AStopRequestEndsAnExchangeThatWouldGoOnListening)
+{
+    Flood chatty (&TestNetwork::a2, DiscoveryResponder::replyFor ("ZARNOV", "ZNA0000002"));
+    ASSERT_TRUE (TestSupport::runMessageLoopUntil ([&] { return chatty.sent() > 0; }, 5000));
+
+    std::atomic<int> result { 0 };
+    juce::ThreadPool pool (juce::ThreadPoolOptions {}.withNumberOfThreads (1));
+    pool.addJob ([&]
+                 { result = broadcast->broadcastOnInterface (ipv4 ("10.91.1.255"), ipv4 (TestNetwork::hostAddressA), ipv4 ("255.255.255.0")); });
+    TestSupport::runMessageLoopFor (600);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_TRUE (pool.removeAllJobs (true, 5000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0) << "the exchange would have listened for 3 s";
+    EXPECT_EQ (result.load(), 1) << "the job still reports what it heard";
+}

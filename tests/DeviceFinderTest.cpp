@@ -526,14 +526,15 @@ TEST_F (NetDeviceFinderTest, SeveralUnitsAreChosenByTheExpectedSerial)
         const char* what;
         const char* expectedSerial;
         const char* chosenIp;     // nullptr: none chosen
-        juce::StringArray others; // SERIAL_ARRAY children added by this search
+        juce::StringArray others; // SERIAL_ARRAY children after this search, one per unit passed over so far
     };
 
     const Case cases[] = {
         { "the second has it", "ZNB0000002", "10.91.2.11", { "ZNA0000001" } },
         { "the third has it", "ZNA0000003", "10.91.1.13", { "ZNA0000001", "ZNB0000002" } },
         { "none has it", "ZNX0000009", nullptr, { "ZNA0000001", "ZNB0000002", "ZNA0000003" } },
-        { "no expected serial: the first", "", "10.91.1.11", {} },
+        { "none has it, again", "ZNX0000009", nullptr, { "ZNA0000001", "ZNB0000002", "ZNA0000003" } },
+        { "no expected serial: the first", "", "10.91.1.11", { "ZNA0000001", "ZNB0000002", "ZNA0000003" } },
     };
 
     for (auto& c : cases)
@@ -543,13 +544,10 @@ TEST_F (NetDeviceFinderTest, SeveralUnitsAreChosenByTheExpectedSerial)
                                DEVICE_FINDER_RESULT, DEVICE_FINDER_SEARCHING, SERIAL_ALERT_WRONG_SERIAL })
             state.removeProperty (property, nullptr);
         state.setProperty (SERIAL, c.expectedSerial, nullptr);
-        const auto othersBefore = otherSerials().size();
 
         EXPECT_EQ (offMessageThread ([&] { return finder->findDevice(); }), 1);
 
-        auto others = otherSerials();
-        others.removeRange (0, othersBefore);
-        EXPECT_EQ (others, c.others);
+        EXPECT_EQ (otherSerials(), c.others);
         EXPECT_EQ ((int) state[DEVICE_FINDER_RESULT], 1);
         EXPECT_FALSE ((bool) state[DEVICE_FINDER_SEARCHING]);
 
@@ -617,4 +615,23 @@ TEST_F (DeviceFinderTest, AReplacedStateTreeIsSeenAtOnce)
 
     state.setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
     EXPECT_EQ (offMessageThread ([&] { return finder->checkStoredIp(); }), 1);
+}
+
+TEST_F (DeviceFinderTest, AThousandSearchesPassingOverTheSameUnitsLeaveOneEntryEach)
+{
+    juce::ValueTree root ("ZARNOV");
+    const auto searchOnce = [&]
+    {
+        for (auto serial : { "ZNA0000001", "ZNB0000002" })
+            VRN::DeviceFinder::rememberOtherUnit (root, serial);
+    };
+
+    searchOnce();
+    const auto afterOne = root.toXmlString();
+
+    for (int i = 1; i < 1000; ++i)
+        searchOnce();
+
+    EXPECT_EQ (root.getNumChildren(), 2);
+    EXPECT_EQ (root.toXmlString(), afterOne);
 }

@@ -173,3 +173,44 @@ TEST_F (DiagnosticLogTest, CallersMakingTheFoldersAtTheSameMomentLoseNoLine)
 
     ::unsetenv ("XDG_DATA_HOME");
 }
+
+TEST_F (DiagnosticLogTest, ADeviceNameThatIsNoPlainFolderNameLogsToTheProductsFolder)
+{
+    const auto company = Platform::localAppDataFolder().getChildFile ("Varnholt Audio Works");
+    const auto outside = company.getChildFile ("../../x"); // beside "share", in the test's home
+    const juce::File absolute ("/tmp/x");
+    const bool absoluteExistedBefore = absolute.exists();
+
+    struct Case
+    {
+        std::string name;
+        const char* folder; // below the company's folder
+    };
+
+    const Case cases[] = {
+        { "../../x", "Zarnovik" },
+        { "/tmp/x", "Zarnovik" },
+        { "..", "Zarnovik" },
+        { ".", "Zarnovik" },
+        { "", "Zarnovik" },
+        { "a/b", "Zarnovik" },
+        { "a\\b", "Zarnovik" },
+        { std::string (300, 'n'), "Zarnovik" },
+        { "ZARNOV..2", "ZARNOV..2" },
+        { "Studio A", "Studio A" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE ("device name \"" + c.name + "\"");
+        const auto before = diagnosticLogLines (c.folder).size();
+
+        logToFile (7, "where", "x.cpp", 1, c.name);
+
+        EXPECT_EQ (diagnosticLogLines (c.folder).size(), before + 1);
+    }
+
+    EXPECT_FALSE (outside.exists()) << "a folder outside the company's was made";
+    EXPECT_EQ (absolute.exists(), absoluteExistedBefore);
+    EXPECT_EQ (company.findChildFiles (juce::File::findDirectories, false).size(), 3) << "Zarnovik, ZARNOV..2 and Studio A";
+}

@@ -209,3 +209,32 @@ TEST_F (FollowingTheUnitTest, SilentUnitTimesOutAndGarbageOrStrangersChangeNothi
     EXPECT_TRUE (waitFor ([&] { return (bool) tree()[UDP_CONNECTED]; }));
     EXPECT_EQ (valueOf ("0"), 250.0f);
 }
+
+TEST_F (FollowingTheUnitTest, ModeInDualMonoStaysWhereItWasSetWhicheverWayTheUnitReportsIt)
+{
+    connect();
+    ASSERT_TRUE (waitFor ([&] { return ! (bool) tree()[PLUGIN_INIT]; }));
+    processor->dualMonoMode = true;
+    auto* mode = processor->apvts.getParameter ("10");
+
+    struct Case
+    {
+        const char* what;
+        bool reportedAsSent;
+        float mode;
+    };
+
+    for (auto& c : { Case { "reported as the knob's 0 to 10", false, 7.0f }, Case { "reported as sent, with 12 added", true, 4.0f } })
+    {
+        SCOPED_TRACE (c.what);
+        data->setModeReportedAsSent (c.reportedAsSent);
+        mode->setValueNotifyingHost (mode->convertTo0to1 (c.mode));
+
+        ASSERT_TRUE (waitFor ([&] { return unit.knobs().get (10).value == c.mode + 12.0; }, 2000)) << "the unit gets Mode + 12";
+        waitFor ([] { return false; }, 400); // a dozen datagrams
+
+        EXPECT_EQ (valueOf ("10"), c.mode);
+        EXPECT_EQ (unit.knobs().get (10).value, c.mode + 12.0) << "the unit's Mode did not change by itself";
+        EXPECT_EQ (knobRequests().back(), "/knob?10/" + std::to_string ((int) c.mode + 12));
+    }
+}

@@ -384,6 +384,11 @@ void PluginProcessor::applyDeviceKnob (int id, float value, bool manualOverride)
                 setParameterFromDevice (id, value - 1.0f);
                 break;
 
+            case 10: // Mode: a unit may echo the 12 added in dual mono, which
+                     // taken as it is would clamp to 10 and go back to it as 22
+                setParameterFromDevice (id, value >= 12.0f && value <= 22.0f ? value - 12.0f : value);
+                break;
+
             default:
                 setParameterFromDevice (id, value);
                 break;

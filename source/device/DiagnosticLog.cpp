@@ -3,6 +3,7 @@
 #include "../platform/AppendFile.h"
 #include "../platform/Folders.h"
 
+#include <cstring>
 #include <ctime>
 
 namespace
@@ -38,6 +39,20 @@ juce::File existingFolder (const juce::File& folder)
     return folder;
 }
 
+// The device name comes from the state tree, which a preset file or a host's
+// saved state can replace: it may name one folder below the company's and no
+// other, so "..", separators and absolute paths give the product's own folder.
+juce::String deviceFolderName (const std::string& deviceName)
+{
+    const juce::String name (juce::CharPointer_UTF8 (deviceName.c_str()));
+
+    if (name.isEmpty() || name == "." || name == ".." || name.containsAnyOf ("/\\") || deviceName.size() > 255
+        || deviceName.size() != std::strlen (deviceName.c_str()))
+        return DiagnosticLog::fallbackDeviceName;
+
+    return name;
+}
+
 juce::String fileNamePart (const char* sourceFile)
 {
     const juce::String path (juce::CharPointer_UTF8 (sourceFile != nullptr ? sourceFile : ""));
@@ -53,7 +68,7 @@ void logToFile (int code, juce::String message, const char* sourceFile, int line
         return;
 
     const auto company = existingFolder (base.getChildFile ("Varnholt Audio Works"));
-    const auto folder = existingFolder (company.getChildFile (juce::String (juce::CharPointer_UTF8 (deviceName.c_str()))));
+    const auto folder = existingFolder (company.getChildFile (deviceFolderName (deviceName)));
     const auto file = folder.getChildFile (logFileName());
 
     const auto text = juce::String (code) + ":::" + message + ":::" + fileNamePart (sourceFile) + ":::"

@@ -9,10 +9,13 @@
 // Works" in the local application data. The line is the code, the message, the
 // part of sourceFile after its last backslash and the line, each followed by
 // ":::", ended by CR LF. Never fails its caller: a log that cannot be written is skipped.
+// A deviceName that is not one plain folder name logs to the folder fallbackDeviceName.
 void logToFile (int code, juce::String message, const char* sourceFile, int line, std::string deviceName);
 
 namespace DiagnosticLog
 {
+    inline constexpr const char* fallbackDeviceName = "Zarnovik";
+
     // The compiler's path of a source file cut to its last folder and its name
     // ("vrn_broadcast/Broadcast.cpp"), which is how the log names a source,
     // whatever folder the build ran in.

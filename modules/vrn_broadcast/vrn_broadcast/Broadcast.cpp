@@ -69,8 +69,8 @@ Broadcast::~Broadcast()
 {
     root->removeListener (this);
 
-    // An exchange does not look at the stop request, so a job may outlast the
-    // first wait; the lists and the lock must outlive every job all the same.
+    // Exchanges end soon after the stop request, and within maxListenMs in any
+    // case; the lists and the lock must outlive every job all the same.
     if (! jobPool.removeAllJobs (true, 3000))
         while (! jobPool.removeAllJobs (true, 1000))
         {
@@ -110,8 +110,8 @@ int Broadcast::broadcastToAllInterfaces()
         handleJobDone (ok, *pendingJobs);
     };
 
-    for (auto& [broadcastAddress, localAddress] : addresses)
-        jobPool.addJob (new BroadcastJob (this, broadcastAddress, localAddress, onDone), true);
+    for (auto& probe : addresses)
+        jobPool.addJob (new BroadcastJob (this, probe.broadcastAddress, probe.localAddress, probe.subnetMask, onDone), true);
 
     while (pendingJobs->load() > 0)
         juce::Thread::sleep (5);
@@ -120,13 +120,13 @@ int Broadcast::broadcastToAllInterfaces()
     return 1;
 }
 
-std::vector<std::pair<juce::uint32, juce::uint32>> Broadcast::collectBroadcastAddresses() const
+std::vector<Broadcast::Probe> Broadcast::collectBroadcastAddresses() const
 {
-    std::vector<std::pair<juce::uint32, juce::uint32>> addresses;
+    std::vector<Probe> addresses;
 
     if (auto rows = addressTable->read())
         for (auto& row : *rows)
-            addresses.emplace_back (broadcastAddressOf (row), row.address);
+            addresses.push_back ({ broadcastAddressOf (row), row.address, row.mask });
 
     return addresses;
 }
@@ -163,11 +163,12 @@ void Broadcast::handleJobDone (bool ok, std::atomic<int>& pendingJobs)
 }
 
 //==============================================================================
-Broadcast::BroadcastJob::BroadcastJob (Broadcast* ownerToUse, juce::uint32 broadcastAddressToUse, juce::uint32 localAddressToUse, DoneCallback onDoneToUse)
+Broadcast::BroadcastJob::BroadcastJob (Broadcast* ownerToUse, juce::uint32 broadcastAddressToUse, juce::uint32 localAddressToUse, juce::uint32 subnetMaskToUse, DoneCallback onDoneToUse)
     : juce::ThreadPoolJob ("Broadcast Task")
     , owner (ownerToUse)
     , broadcastAddress (broadcastAddressToUse)
     , localAddress (localAddressToUse)
+    , subnetMask (subnetMaskToUse)
     , onDone (std::move (onDoneToUse))
 {
 }
@@ -181,7 +182,7 @@ juce::ThreadPoolJob::JobStatus Broadcast::BroadcastJob::runJob()
         owner->lastSerial.clear();
     }
 
-    const auto result = owner->broadcastOnInterface (broadcastAddress, localAddress);
+    const auto result = owner->broadcastOnInterface (broadcastAddress, localAddress, subnetMask);
 
     if (result == 1)
     {
@@ -204,14 +205,14 @@ juce::ThreadPoolJob::JobStatus Broadcast::BroadcastJob::runJob()
 }
 
 //==============================================================================
-int Broadcast::broadcastOnInterface (juce::uint32 broadcastAddress, juce::uint32 localAddress)
+int Broadcast::broadcastOnInterface (juce::uint32 broadcastAddress, juce::uint32 localAddress, juce::uint32 subnetMask)
 {
-    const auto result = exchange (broadcastAddress, localAddress);
+    const auto result = exchange (broadcastAddress, localAddress, subnetMask);
     publishPropertyAsync (StateIdentifiers::BROADCAST, false);
     return result;
 }
 
-int Broadcast::exchange (juce::uint32 broadcastAddress, juce::uint32 localAddress)
+int Broadcast::exchange (juce::uint32 broadcastAddress, juce::uint32 localAddress, juce::uint32 subnetMask)
 {
     Platform::DiscoverySocket socket;
 
@@ -221,13 +222,30 @@ int Broadcast::exchange (juce::uint32 broadcastAddress, juce::uint32 localAddres
     // A probe that does not leave shows as silence: the job then ends with -6.
     socket.sendTo (broadcastAddress, unitPort, probeText, (size_t) probeLength);
 
-    if (socket.waitUntilReadable (firstReplyWaitMs) != Platform::DiscoverySocket::Wait::readable)
-        return -6;
+    const auto probeSent = juce::Time::getMillisecondCounter();
+    const auto listenEnd = probeSent + (juce::uint32) maxListenMs;
+    auto quietEnd = probeSent + (juce::uint32) firstReplyWaitMs;
+    bool heardAny = false;
+
+    // The pool asks a running job to stop through the job itself.
+    auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+    constexpr int stopCheckMs = 50;
 
     for (;;)
     {
-        if (socket.waitUntilReadable (quietWaitMs) != Platform::DiscoverySocket::Wait::readable)
-            return 1;
+        const auto now = juce::Time::getMillisecondCounter();
+        const auto end = juce::jmin (quietEnd, listenEnd);
+
+        if ((int) (end - now) <= 0 || (job != nullptr && job->shouldExit()))
+            return heardAny ? 1 : -6;
+
+        const auto wait = socket.waitUntilReadable (juce::jmin ((int) (end - now), stopCheckMs));
+
+        if (wait == Platform::DiscoverySocket::Wait::timedOut)
+            continue;
+
+        if (wait == Platform::DiscoverySocket::Wait::failed)
+            return heardAny ? 1 : -6;
 
         char buffer[maxReplyBytes + 1] = {};
         juce::uint32 senderAddress = 0;
@@ -236,7 +254,16 @@ int Broadcast::exchange (juce::uint32 broadcastAddress, juce::uint32 localAddres
         if (socket.receive (buffer, maxReplyBytes, senderAddress, senderPort) < 0)
             return -5;
 
-        recordReply (replyText (buffer), senderAddress);
+        const bool fromProbedSubnet = (senderAddress & subnetMask) == (localAddress & subnetMask);
+        const bool namesTheModel = recordReply (replyText (buffer), senderAddress);
+
+        // The first datagram of any kind starts the quiet wait; after that only a
+        // unit's reply from the probed subnet may prolong it, so strangers
+        // cannot keep the job listening.
+        if (! heardAny || (fromProbedSubnet && namesTheModel))
+            quietEnd = juce::Time::getMillisecondCounter() + (juce::uint32) quietWaitMs;
+
+        heardAny = true;
     }
 }
 
@@ -246,12 +273,12 @@ juce::String Broadcast::serialFromReply (const juce::String& reply)
     return reply.substring (juce::jmax (0, colon + 3), colon + 13);
 }
 
-void Broadcast::recordReply (const juce::String& reply, juce::uint32 senderAddress)
+bool Broadcast::recordReply (const juce::String& reply, juce::uint32 senderAddress)
 {
     const auto serial = serialFromReply (reply);
 
     if (reply.indexOfWholeWord (deviceName) < 0)
-        return;
+        return false;
 
     const juce::ScopedLock sl (listLock);
     lastSerial = serial;
@@ -259,7 +286,7 @@ void Broadcast::recordReply (const juce::String& reply, juce::uint32 senderAddre
 
     for (int i = 0; i < deviceCount; ++i)
         if (ipList[i] == ip && serialList[i] == serial)
-            return;
+            return true;
 
     if (treeSerial.isEmpty())
     {
@@ -271,6 +298,7 @@ void Broadcast::recordReply (const juce::String& reply, juce::uint32 senderAddre
     putAt (serialList, deviceCount, serial);
     ++deviceCount;
     publishPropertyAsync (StateIdentifiers::DEVICE_COUNT, deviceCount);
+    return true;
 }
 
 //==============================================================================

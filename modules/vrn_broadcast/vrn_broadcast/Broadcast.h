@@ -19,6 +19,11 @@ public:
     static constexpr int unitPort = 4029;  // where the units listen
     static constexpr int firstReplyWaitMs = 1000;
     static constexpr int quietWaitMs = 500;
+
+    // However the network behaves, a job stops listening this long after its
+    // probe: a sender that never goes quiet must not hold the cycle, and with it
+    // every later search and the broadcaster's destructor.
+    static constexpr int maxListenMs = 3000;
     static constexpr int maxReplyBytes = 511;
 
     // The fixed probe, sent as its 17 bytes without a terminating zero.
@@ -41,7 +46,11 @@ public:
     // One probe to broadcastAddress from localAddress:4028 and the collection of
     // the replies: 1 (replies came, then 500 ms of quiet), -5 (a receive failed
     // or a reply was too long), -6 (nothing within 1 s), 10 (no socket).
-    int broadcastOnInterface (juce::uint32 broadcastAddress, juce::uint32 localAddress);
+    // Only a reply that names the model and comes from inside subnetMask of
+    // localAddress (0: from anywhere) restarts the quiet wait. Listening ends
+    // maxListenMs after the probe at the latest, or soon after the pool running
+    // the calling job asks it to stop.
+    int broadcastOnInterface (juce::uint32 broadcastAddress, juce::uint32 localAddress, juce::uint32 subnetMask = 0);
 
     // The serial of a reply: the ten characters that begin three after its first
     // ":" (at 2 when it has none), fewer when the reply ends sooner.
@@ -56,7 +65,7 @@ public:
     public:
         using DoneCallback = std::function<void (bool ok, const juce::String& ip, const juce::String& serial)>;
 
-        BroadcastJob (Broadcast* owner, juce::uint32 broadcastAddress, juce::uint32 localAddress, DoneCallback onDone);
+        BroadcastJob (Broadcast* owner, juce::uint32 broadcastAddress, juce::uint32 localAddress, juce::uint32 subnetMask, DoneCallback onDone);
         ~BroadcastJob() override;
 
         JobStatus runJob() override;
@@ -68,6 +77,7 @@ public:
         // of one cycle can hold the port side by side and every reply reaches the
         // job whose probe it answers.
         juce::uint32 localAddress;
+        juce::uint32 subnetMask;
         DoneCallback onDone;
 
         JUCE_DECLARE_NON_COPYABLE (BroadcastJob)
@@ -104,9 +114,15 @@ private:
     juce::CriticalSection cycleLock;
 
     void handleJobDone (bool ok, std::atomic<int>& pendingJobs);
-    void recordReply (const juce::String& reply, juce::uint32 senderAddress);
-    int exchange (juce::uint32 broadcastAddress, juce::uint32 localAddress);
-    std::vector<std::pair<juce::uint32, juce::uint32>> collectBroadcastAddresses() const;
+    bool recordReply (const juce::String& reply, juce::uint32 senderAddress);
+    int exchange (juce::uint32 broadcastAddress, juce::uint32 localAddress, juce::uint32 subnetMask);
+
+    struct Probe
+    {
+        juce::uint32 broadcastAddress, localAddress, subnetMask;
+    };
+
+    std::vector<Probe> collectBroadcastAddresses() const;
 
     void publishPropertyAsync (const juce::Identifier& property, const juce::var& value);
     void publishListSnapshotAsync();

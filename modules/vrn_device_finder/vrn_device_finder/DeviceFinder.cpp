@@ -239,11 +239,7 @@ int DeviceFinder::searchViaBroadcast (juce::String& chosenAddress)
             return 1;
         }
 
-        juce::ValueTree item (SERIAL_ARRAY_ITEM);
-        item.setProperty (SERIAL, serial, nullptr);
-        juce::ValueTree other (SERIAL_ARRAY);
-        other.appendChild (item, nullptr);
-        appendChildToRoot (other);
+        rememberOtherUnitAsync (serial);
     }
 
     return expectedSerial.isNotEmpty() ? 12 : 10;
@@ -430,16 +426,31 @@ void DeviceFinder::publishProperty (const juce::Identifier& property, const juce
                                      { tree.setProperty (property, value, nullptr); });
 }
 
-void DeviceFinder::appendChildToRoot (juce::ValueTree child) const
+void DeviceFinder::rememberOtherUnitAsync (const juce::String& serial) const
 {
     if (isMessageThread())
     {
-        stateTree.appendChild (child, nullptr);
+        rememberOtherUnit (stateTree, serial);
         return;
     }
 
-    juce::MessageManager::callAsync ([tree = treeValues().tree, child]() mutable
-                                     { tree.appendChild (child, nullptr); });
+    // Looked up when the post lands, so that two searches whose posts are both
+    // still queued cannot each add the same unit.
+    juce::MessageManager::callAsync ([tree = treeValues().tree, serial]() mutable
+                                     { rememberOtherUnit (tree, serial); });
+}
+
+void DeviceFinder::rememberOtherUnit (juce::ValueTree& root, const juce::String& serial)
+{
+    for (const auto& child : root)
+        if (child.hasType (SERIAL_ARRAY) && child.getChildWithName (SERIAL_ARRAY_ITEM)[SERIAL].toString() == serial)
+            return;
+
+    juce::ValueTree item (SERIAL_ARRAY_ITEM);
+    item.setProperty (SERIAL, serial, nullptr);
+    juce::ValueTree other (SERIAL_ARRAY);
+    other.appendChild (item, nullptr);
+    root.appendChild (other, nullptr);
 }
 
 void DeviceFinder::log (int code, const juce::String& message, int line) const

@@ -46,6 +46,11 @@ public:
     // reachable, -10 no unit, 12 (10 without an expected serial) units but none chosen.
     int searchViaBroadcast();
 
+    // Notes a unit that answered but was not chosen in the root's found-units
+    // history: one SERIAL_ARRAY child per serial, whatever the number of searches
+    // that saw it, since the host state saves the whole tree. Message thread only.
+    static void rememberOtherUnit (juce::ValueTree& root, const juce::String& serial);
+
 private:
     TcpIp* tcpIp;
     Broadcast* broadcast;
@@ -80,7 +85,7 @@ private:
     int searchViaBroadcast (juce::String& chosenAddress);
 
     void publishProperty (const juce::Identifier& property, const juce::var& value) const;
-    void appendChildToRoot (juce::ValueTree child) const;
+    void rememberOtherUnitAsync (const juce::String& serial) const;
     void log (int code, const juce::String& message, int line) const;
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;

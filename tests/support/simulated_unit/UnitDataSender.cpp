@@ -25,14 +25,14 @@ namespace
     // How the unit's panel reports a knob that "/knob?" set: switches as 0 or 1
     // (Autogain arrives as 255), Mode as its own 0 to 10 (dual mono arrives with
     // 12 added), Meter Image as its picture number 1 to 21.
-    double reportedValue (int id, double value)
+    double reportedValue (int id, double value, bool modeAsSent)
     {
         switch (id)
         {
             case 5:
             case 14:
             case 22: return value != 0.0 ? 1.0 : 0.0;
-            case 10: return value >= 12.0 ? value - 12.0 : value;
+            case 10: return value >= 12.0 && ! modeAsSent ? value - 12.0 : value;
             case 6:  return std::min (21.0, std::max (1.0, value));
             default: return value;
         }
@@ -130,7 +130,7 @@ std::string UnitDataSender::datagram() const
     for (int id = 0; id < KnobState::numKnobs; ++id)
     {
         const auto& knob = knobs[(size_t) id];
-        text += (id == 0 ? "[" : ", [") + formatValue (reportedValue (id, knob.value)) + ", 0, 0, 0, "
+        text += (id == 0 ? "[" : ", [") + formatValue (reportedValue (id, knob.value, modeAsSent.load())) + ", 0, 0, 0, "
               + (knob.manualOverride ? "1" : "0") + "]";
     }
 
@@ -145,6 +145,11 @@ void UnitDataSender::turnKnobByHand (int id, double value, bool withOverride)
         owner->knobs().setValue (id, value);
         owner->knobs().setManualOverride (id, withOverride);
     }
+}
+
+void UnitDataSender::setModeReportedAsSent (bool asSent)
+{
+    modeAsSent = asSent;
 }
 
 void UnitDataSender::releaseKnob (int id)

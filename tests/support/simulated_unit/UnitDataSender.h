@@ -37,6 +37,10 @@ public:
     void turnKnobByHand (int id, double value, bool withOverride);
     void releaseKnob (int id);
 
+    // Reports Mode as "/knob?" set it, with the 12 of dual mono, in place of the
+    // knob's own 0 to 10.
+    void setModeReportedAsSent (bool asSent);
+
     void setMeters (int left, int right);
     void setRate (double datagramsPerSecond);
 
@@ -75,6 +79,7 @@ private:
 
     std::atomic<double> rate;
     std::atomic<bool> silent { false };
+    std::atomic<bool> modeAsSent { false };
     std::atomic<std::uint64_t> sentCount { 0 };
 
     void run();
