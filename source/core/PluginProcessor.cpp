@@ -16,7 +16,7 @@ namespace VRN
 {
 using namespace StateIdentifiers;
 
-PluginProcessor::PluginProcessor() :
+PluginProcessor::PluginProcessor (std::unique_ptr<Platform::LocalAddressTable> addressTable) :
     AudioProcessor (BusesProperties()
                         .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                         .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -24,7 +24,7 @@ PluginProcessor::PluginProcessor() :
 {
     startTimer (1000);
     addControlLayouts();
-    initialiseState();
+    initialiseState (std::move (addressTable));
 
     auto& state = apvts.state;
     state.setProperty (DEVICE_NAME, "ZARNOV", nullptr);
@@ -89,7 +89,7 @@ void PluginProcessor::addControlLayouts()
     buttonLayouts.add (new ButtonLayout { "22", 1, "Dual Mono", false, 9, 223, 80, 80 });
 }
 
-void PluginProcessor::initialiseState()
+void PluginProcessor::initialiseState (std::unique_ptr<Platform::LocalAddressTable> addressTable)
 {
     for (auto* parameter : getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
@@ -110,7 +110,10 @@ void PluginProcessor::initialiseState()
 
     state.setProperty (HTTP_PORT, httpPortFromEnvironment(), nullptr);
 
-    broadcast = std::make_unique<Broadcast> (state[DEVICE_NAME].toString(), state);
+    if (addressTable == nullptr)
+        addressTable = std::make_unique<Platform::SystemAddressTable>();
+
+    broadcast = std::make_unique<Broadcast> (state[DEVICE_NAME].toString(), state, std::move (addressTable));
     tcpIp = std::make_unique<TcpIp> (state[DEVICE_NAME].toString(), state);
     deviceFinder = std::make_unique<DeviceFinder> (tcpIp.get(), broadcast.get(), state);
     udpReceiver = std::make_unique<UDPReceiver> (apvts);

@@ -5,6 +5,7 @@
 #include "PresetManager.h"
 #include "../device/KnobBatchProcessor.h"
 #include "../device/UDPReceiver.h"
+#include "../platform/LocalAddresses.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,7 +26,9 @@ class PluginProcessor : public juce::AudioProcessor,
                         private juce::ValueTree::Listener
 {
 public:
-    PluginProcessor();
+    // The local addresses that discovery probes come from the system; tests hand
+    // in a table of their own, so that no probe reaches a network of the machine.
+    explicit PluginProcessor (std::unique_ptr<Platform::LocalAddressTable> addressTable = nullptr);
     ~PluginProcessor() override;
 
     const juce::String getName() const override;
@@ -124,7 +127,7 @@ private:
                                  int id, const juce::String& name, int upperEnd, int defaultValue);
 
     void addControlLayouts();
-    void initialiseState();
+    void initialiseState (std::unique_ptr<Platform::LocalAddressTable> addressTable);
 
     // Host state and the device settings file.
     void migrateLegacyProperty (const juce::Identifier& legacyProperty, const juce::String& parameterId);
