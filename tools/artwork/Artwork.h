@@ -101,4 +101,8 @@ void drawText (juce::Graphics& g, const juce::String& text, juce::Font font, juc
 void fillTextPath (juce::Graphics& g, const juce::String& text, juce::Font font, juce::Point<float> centre,
                    const juce::FillType& fill);
 juce::Path textPath (const juce::String& text, juce::Font font, juce::Point<float> centre);
+
+// The product's wordmark, "ZARNOVIK" with a meter dial for its O, centred.
+void drawWordmark (juce::Graphics& g, float height, juce::Point<float> centre, juce::Colour letters,
+                   juce::Colour dial);
 } // namespace Artwork

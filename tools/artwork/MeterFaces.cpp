@@ -119,10 +119,11 @@ namespace
         {
             width *= weight;
             if (s.glow)
-                for (float extra : { 5.0f, 3.0f, 1.6f })
+                for (float extra : { 3.2f, 2.0f, 1.0f })
                 {
-                    g.setColour (colour.withAlpha (0.12f));
-                    g.strokePath (path, juce::PathStrokeType (width + extra));
+                    g.setColour (colour.withAlpha (0.1f));
+                    g.strokePath (path, juce::PathStrokeType (width + extra * weight, juce::PathStrokeType::curved,
+                                                              juce::PathStrokeType::rounded));
                 }
 
             if (s.engraved)
@@ -444,8 +445,8 @@ namespace
                 case H::wedge:
                 {
                     juce::Path wedge;
-                    wedge.addPieSegment (pivot.x - r, pivot.y - r, r * 2.0f, r * 2.0f, zero, right, (r - 26.0f) / r);
-                    g.setColour (s.hot.withAlpha (0.75f));
+                    wedge.addPieSegment (pivot.x - r, pivot.y - r, r * 2.0f, r * 2.0f, zero, right, (r - 18.0f) / r);
+                    g.setColour (s.hot.withAlpha (0.6f));
                     g.fillPath (wedge);
                     break;
                 }
