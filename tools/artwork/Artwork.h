@@ -67,8 +67,8 @@ namespace Places
 } // namespace Places
 
 // The needle's angle for a reading in VU decibels (-20 to 0), in radians
-// clockwise from straight up; it follows the law of the editor's meter needle,
-// so that the printed scale sits where the needle points.
+// clockwise from straight up: the editor's own needle answers, so that the
+// printed scale sits where the needle points.
 float meterNeedleAngle (float decibels);
 
 // The knob's shadow on the panel: it does not turn, so the background carries

@@ -115,7 +115,7 @@ namespace
 
 juce::Image drawBackground()
 {
-    juce::Image image (juce::Image::ARGB, width, height, false);
+    juce::Image image (juce::Image::RGB, width, height, false);
     juce::Graphics g (image);
     drawPlate (g);
 

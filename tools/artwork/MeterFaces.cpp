@@ -1,18 +1,14 @@
 #include "MeterStyle.h"
 
+#include "editor/meters/ZNVMeterNeedle.h"
+
 namespace Artwork
 {
 float meterNeedleAngle (float decibels)
 {
-    const auto x = juce::jlimit (-20.0f, 0.0f, decibels);
-    float d;
-    if (x <= -9.0f)
-        d = 0.15f * juce::jlimit (0.0f, 1.0f, (x + 20.0f) / 11.0f);
-    else if (x <= -4.0f)
-        d = 0.15f + 0.2f * (x + 9.0f) / 5.0f;
-    else
-        d = 0.35f + 0.65f * std::pow ((x + 4.0f) / 4.0f, 1.5f);
-    return d * 1.01876688f - 0.615998566f;
+    // The unit reports 800 steps per decibel.
+    VRN::ZNVMeterNeedle needle;
+    return needle.valueToAngle (decibels * 800.0f);
 }
 
 namespace
