@@ -3,6 +3,7 @@
 #include "device/StateIdentifiers.h"
 #include "simulated_unit/SimulatedUnit.h"
 #include "support/MessageLoop.h"
+#include "support/ProcessorHelpers.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +17,6 @@ using namespace TestSupport;
 
 namespace
 {
-// The processor reads the unit's HTTP port from the environment once, when it is made.
-struct HttpPortEnvironment
-{
-    explicit HttpPortEnvironment (int port) { ::setenv ("VRN_DEVICE_HTTP_PORT", std::to_string (port).c_str(), 1); }
-    ~HttpPortEnvironment() { ::unsetenv ("VRN_DEVICE_HTTP_PORT"); }
-};
-
 // Splits "/knob?a/b/c/d" into its id/value pairs.
 std::map<std::string, std::string> pairsOf (const std::string& path)
 {
@@ -45,7 +39,16 @@ protected:
         portEnvironment = std::make_unique<HttpPortEnvironment> (unit.httpPort());
         processor = std::make_unique<VRN::PluginProcessor>();
         state().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+
+        // A new address starts a reconnect, which checks the unit and reads its
+        // pages; the tests begin once it has connected, with a clean record.
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return (bool) state()[CONNECTION] && ! (bool) state()[DEVICE_FINDER_SEARCHING]; }, 10000));
+        runMessageLoopFor (50);
+        unit.clearRequests();
+        connectionsBeforeTest = unit.acceptedConnections();
     }
+
+    int connectionsDuringTest() const { return unit.acceptedConnections() - connectionsBeforeTest; }
 
     void TearDown() override
     {
@@ -80,6 +83,7 @@ protected:
     SimulatedUnit unit;
     std::unique_ptr<HttpPortEnvironment> portEnvironment;
     std::unique_ptr<VRN::PluginProcessor> processor;
+    int connectionsBeforeTest = 0;
 };
 } // namespace
 
@@ -126,7 +130,7 @@ TEST_F (ParameterToUnitTest, PluginInitHoldsBackSingleChangesForGood)
 
     state().setProperty (PLUGIN_INIT, false, nullptr);
     runMessageLoopFor (100);
-    EXPECT_EQ (unit.acceptedConnections(), 0) << "nothing is kept for later either";
+    EXPECT_EQ (connectionsDuringTest(), 0) << "nothing is kept for later either";
 }
 
 TEST_F (ParameterToUnitTest, FullResendIgnoresPluginInitAndSendsAllTwenty)
@@ -147,7 +151,7 @@ TEST_F (ParameterToUnitTest, FullResendWithoutAnAddressSendsNothing)
     state().setProperty (DEVICE_IP, juce::String(), nullptr);
     processor->sendAllParameters();
     runMessageLoopFor (100);
-    EXPECT_EQ (unit.acceptedConnections(), 0);
+    EXPECT_EQ (connectionsDuringTest(), 0);
 }
 
 TEST_F (ParameterToUnitTest, ModeIsResentWithTheDualMonoOffset)

@@ -43,11 +43,22 @@ PluginProcessor::PluginProcessor (std::unique_ptr<Platform::LocalAddressTable> a
     if (wrapperType == wrapperType_Standalone)
         Platform::quitNormallyOnSignals();
 
+    // Made here, on the message thread, so that the pool's threads only ever copy it.
+    weakThis = this;
+
     kickReconnect();
 }
 
 PluginProcessor::~PluginProcessor()
 {
+    // Results still on their way to the message thread are dropped, and the
+    // link's waits end early, so that a host closing a project is not held up
+    // by a search for a unit that does not answer.
+    masterReference.clear();
+    closing = true;
+    tcpIp->stopWaiting();
+    broadcast->stopWaiting();
+
     // The reconnect jobs use the device link objects: they end before anything they touch goes.
     reconnectPool.removeAllJobs (true, 90000);
     apvts.state.removeListener (this);
@@ -229,22 +240,6 @@ int PluginProcessor::getCurrentProgram() { return 0; }
 void PluginProcessor::setCurrentProgram (int) {}
 const juce::String PluginProcessor::getProgramName (int) { return deviceName; }
 void PluginProcessor::changeProgramName (int, const juce::String&) {}
-
-//==============================================================================
-void PluginProcessor::kickReconnect() {}
-void PluginProcessor::timerCallback() {}
-
-void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
-{
-    if (property == UDP_JSON_DATA_KNOBS || property == UDP_JSON_DATA_COMP)
-        processDeviceJson (tree[property].toString(), tree[DEVICE_IP].toString());
-}
-
-void PluginProcessor::valueTreeRedirected (juce::ValueTree&)
-{
-    pluginInitValue.referTo (apvts.state.getPropertyAsValue (PLUGIN_INIT, nullptr));
-    devicePortValue.referTo (apvts.state.getPropertyAsValue (DEVICE_PORT, nullptr));
-}
 
 //==============================================================================
 // Parameter values to the unit.

@@ -67,9 +67,13 @@ namespace Places
 } // namespace Places
 
 // The needle's angle for a reading in VU decibels (-20 to 0), in radians
-// clockwise from straight up; it follows the law of the editor's meter needle,
-// so that the printed scale sits where the needle points.
+// clockwise from straight up: the editor's own needle answers, so that the
+// printed scale sits where the needle points.
 float meterNeedleAngle (float decibels);
+
+// The knob's shadow on the panel: it does not turn, so the background carries
+// it and the film strip stays small.
+void drawKnobShadow (juce::Graphics& g, juce::Point<float> knobCentre);
 
 juce::Image drawKnobStrip();
 juce::Image drawKnobFrame (float proportion);
@@ -79,14 +83,15 @@ juce::Image drawMenuButton (bool down);
 juce::Image drawLogo();
 
 constexpr int numMeterFaces = 21;
-juce::Image drawMeterFace (int design);
-juce::Image drawMeterPreview (const juce::Image& face);
+// A face at its full size (800 x 480) or as its preview (200 x 120).
+juce::Image drawMeterFace (int design, int width = 800, int height = 480);
 
 // Proofs for checking by eye: the panel assembled as the editor shows it
 // (knobs at their minimum, or at spread values with the buttons lit), a sheet
 // of knob frames, and a sheet of all meter faces with a needle.
 juce::Image drawPanelProof (bool otherValues);
 juce::Image drawKnobProof();
+juce::Image drawLogoProof();
 juce::Image drawMeterProof();
 
 // Writes an upright, centred text as a path, which scales cleanly under any
@@ -96,4 +101,8 @@ void drawText (juce::Graphics& g, const juce::String& text, juce::Font font, juc
 void fillTextPath (juce::Graphics& g, const juce::String& text, juce::Font font, juce::Point<float> centre,
                    const juce::FillType& fill);
 juce::Path textPath (const juce::String& text, juce::Font font, juce::Point<float> centre);
+
+// The product's wordmark, "ZARNOVIK" with a meter dial for its O, centred.
+void drawWordmark (juce::Graphics& g, float height, juce::Point<float> centre, juce::Colour letters,
+                   juce::Colour dial);
 } // namespace Artwork
