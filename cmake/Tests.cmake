@@ -87,3 +87,10 @@ add_test(NAME Display.StandaloneShowsItsWindow
 set_tests_properties(Host.ArdourLoadsVst3AndVst2 Display.StandaloneShowsItsWindow PROPERTIES
     TIMEOUT 600
     SKIP_RETURN_CODE 77)
+
+# The plug-ins' own message threads connect to the default X display when there
+# is one, and a virtual display that one of these tests starts and stops would
+# take the hosts of the others down with it: they run one at a time.
+set_tests_properties(Host.JuceLoadsVst3 Host.JuceLoadsVst2 Host.ArdourLoadsVst3AndVst2
+                     Display.StandaloneShowsItsWindow Display.EditorTests PROPERTIES
+    RESOURCE_LOCK vrn_x_display)
