@@ -38,6 +38,7 @@ PluginProcessor::PluginProcessor() :
     presetManager = std::make_unique<Service::PresetManager> (apvts, "Varnholt Audio Works", "Zarnovik");
 
     devicePortValue.referTo (state.getPropertyAsValue (DEVICE_PORT, nullptr));
+    knobBatch.setTargetSource ([this] { return KnobBatchProcessor::Target { knobTarget.address(), knobTarget.port() }; });
 
     // Stopped by a signal, the standalone program saves its state as when its window is closed.
     if (wrapperType == wrapperType_Standalone)
@@ -248,40 +249,26 @@ void PluginProcessor::valueTreeRedirected (juce::ValueTree&)
 
 void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
+    // Hosts call this from the audio thread: nothing on this path locks or allocates.
     const auto deviceValue = toDeviceValue (parameterID, newValue, dualMonoMode.load());
 
     // Until the unit's own knobs have been adopted, a change would overwrite them.
     if (knobTarget.isPluginInit())
         return;
 
-    knobBatch.queueKnob (parameterID, (float) deviceValue, knobTarget.address(), knobTarget.port());
+    knobBatch.queueKnobValue (parameterID.getIntValue(), (float) deviceValue);
 }
 
 void PluginProcessor::sendAllParameters()
 {
-    const auto address = knobTarget.address();
-
-    if (address.isEmpty())
+    if (knobTarget.address().isEmpty())
         return;
 
-    const auto port = knobTarget.port();
-
-    for (int id = 0; id <= 22; ++id)
-    {
-        const juce::String parameterId (id);
-        const auto* value = apvts.getRawParameterValue (parameterId);
-
-        if (value == nullptr)
-            continue;
-
-        const auto text = KnobBatchProcessor::valueText ((float) toDeviceValue (parameterId, value->load(), dualMonoMode.load()));
-
-        // One entry per lock, so that the sender's tick never waits for the whole resend.
-        const juce::ScopedLock lock (knobBatch.pendingLock);
-        knobBatch.pendingKnobs.set (parameterId, text);
-        knobBatch.targetHost = address;
-        knobBatch.targetPort = port;
-    }
+    // One entry at a time, as single changes are queued, so that the sender's
+    // tick never waits for the whole resend.
+    for (int id = 0; id < KnobBatchProcessor::numKnobIds; ++id)
+        if (const auto* value = apvts.getRawParameterValue (juce::String (id)))
+            knobBatch.queueKnobValue (id, (float) toDeviceValue (juce::String (id), value->load(), dualMonoMode.load()));
 }
 
 void PluginProcessor::sendModeToDevice()
@@ -296,7 +283,7 @@ void PluginProcessor::sendModeToDevice()
     if (knobTarget.isPluginInit())
         return;
 
-    knobBatch.queueKnob ("10", (float) deviceValue, knobTarget.address(), knobTarget.port());
+    knobBatch.queueKnobValue (10, (float) deviceValue);
 }
 
 //==============================================================================
