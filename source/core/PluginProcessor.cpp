@@ -296,6 +296,14 @@ void PluginProcessor::processDeviceJson (const juce::String& jsonText, const juc
         || juce::Time::currentTimeMillis() < ignoreDeviceUntilMs.load())
         return;
 
+    // The unit's own knobs text, thirty times a second, is read without the
+    // general parser; anything else takes the long way.
+    if (const auto readings = DeviceJson::readUnitKnobs (jsonText))
+    {
+        applyDeviceKnobs (*readings);
+        return;
+    }
+
     const auto parsed = DeviceJson::parseObject (jsonText);
     auto* object = parsed.getDynamicObject();
 
@@ -304,51 +312,49 @@ void PluginProcessor::processDeviceJson (const juce::String& jsonText, const juc
 
     static const juce::Identifier knobsMember { "knobs" }, compMember { "comp" };
 
-    if (object->hasProperty (knobsMember) && ! applyDeviceKnobs (object->getProperty (knobsMember)))
-        return;
+    if (object->hasProperty (knobsMember))
+    {
+        DeviceJson::KnobReadings readings;
+        const auto wellFormed = DeviceJson::knobReadingsOf (object->getProperty (knobsMember), readings);
+
+        // A malformed element stops the text there: the elements before it still count.
+        applyDeviceKnobs (readings, wellFormed.has_value());
+
+        if (! wellFormed.has_value())
+            return;
+    }
 
     if (object->hasProperty (compMember))
         applyDeviceMeters (object->getProperty (compMember));
 }
 
-// False when the data is malformed: the rest of the text is then left alone.
-bool PluginProcessor::applyDeviceKnobs (const juce::var& knobs)
+void PluginProcessor::applyDeviceKnobs (const DeviceJson::KnobReadings& knobs, bool complete)
 {
-    const auto* elements = knobs.getArray();
+    if (knobs.count == 0 && complete)
+        return;
 
-    if (elements == nullptr)
-        return false;
+    const bool dragging = apvts.state[MOUSE_DRAG];
 
-    if (elements->isEmpty())
-        return true;
-
-    for (int id = 0; id < elements->size(); ++id)
+    for (int id = 0; id < juce::jmin (knobs.count, DeviceKnobMemory::numKnobs); ++id)
     {
-        // Entries 0 and 4 are read, so an element needs five; nothing past its end is read.
-        const auto* entries = elements->getReference (id).getArray();
+        const auto& reading = knobs.readings[(size_t) id];
 
-        if (entries == nullptr || entries->size() < 5)
-            return false;
+        // Applying a knob that is as the last datagram left it would change nothing.
+        if (knobMemory.isUnchanged (id, reading.value, reading.manualOverride, dragging))
+            continue;
 
-        const auto value = DeviceJson::toFloat (entries->getReference (0));
-        const auto manualOverride = DeviceJson::toFlag (entries->getReference (4));
-
-        if (! value.has_value() || ! manualOverride.has_value())
-            return false;
-
-        if (id <= 22)
-            applyDeviceKnob (id, *value, *manualOverride);
+        const auto flagTree = applyDeviceKnob (id, reading.value, reading.manualOverride);
+        knobMemory.remember (id, reading.value, reading.manualOverride, dragging, flagTree);
     }
 
     // Only now: the first data after a connection is taken over without being sent back.
-    pluginInitValue = false;
-    return true;
+    if (complete)
+        pluginInitValue = false;
 }
 
-void PluginProcessor::applyDeviceKnob (int id, float value, bool manualOverride)
+juce::ValueTree PluginProcessor::applyDeviceKnob (int id, float value, bool manualOverride)
 {
-    const auto parameterId = juce::String (id);
-    auto* parameter = apvts.getParameter (parameterId);
+    auto* parameter = knobMemory.parameterFor (id);
     const bool dragging = apvts.state[MOUSE_DRAG];
 
     if (parameter != nullptr && (manualOverride || ! dragging))
@@ -382,27 +388,27 @@ void PluginProcessor::applyDeviceKnob (int id, float value, bool manualOverride)
         }
     }
 
-    storeManualOverride (parameterId, manualOverride);
+    return storeManualOverride (juce::String (id), manualOverride);
 }
 
-void PluginProcessor::storeManualOverride (const juce::String& parameterId, bool manualOverride)
+juce::ValueTree PluginProcessor::storeManualOverride (const juce::String& parameterId, bool manualOverride)
 {
     auto parameterTree = apvts.state.getChildWithProperty ("id", parameterId);
 
     if (! parameterTree.isValid())
-        return;
+        return {};
 
     if (auto flag = parameterTree.getChildWithName (MANUAL_OVERRIDE); flag.isValid())
     {
         flag.setProperty (MANUAL_OVERRIDE, manualOverride, nullptr);
+        return flag;
     }
-    else
-    {
-        // Given its property before it is appended, so listeners see one change: the new child.
-        juce::ValueTree created (MANUAL_OVERRIDE);
-        created.setProperty (MANUAL_OVERRIDE, manualOverride, nullptr);
-        parameterTree.appendChild (created, nullptr);
-    }
+
+    // Given its property before it is appended, so listeners see one change: the new child.
+    juce::ValueTree created (MANUAL_OVERRIDE);
+    created.setProperty (MANUAL_OVERRIDE, manualOverride, nullptr);
+    parameterTree.appendChild (created, nullptr);
+    return created;
 }
 
 void PluginProcessor::applyDeviceMeters (const juce::var& comp)
@@ -437,7 +443,7 @@ void PluginProcessor::applyDeviceMeters (const juce::var& comp)
 
 void PluginProcessor::setParameterFromDevice (int id, float value)
 {
-    auto* parameter = apvts.getParameter (juce::String (id));
+    auto* parameter = knobMemory.parameterFor (id);
 
     if (parameter == nullptr)
         return;

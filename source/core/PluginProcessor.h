@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ControlLayout.h"
+#include "DeviceJson.h"
+#include "DeviceKnobMemory.h"
 #include "KnobTarget.h"
 #include "PresetManager.h"
 #include "../device/KnobBatchProcessor.h"
@@ -104,6 +106,7 @@ public:
 private:
     KnobBatchProcessor knobBatch;
     KnobTarget knobTarget { apvts.state };
+    DeviceKnobMemory knobMemory { apvts };
     juce::Value devicePortValue;
 
     void timerCallback() override;
@@ -130,9 +133,9 @@ private:
     void migrateLegacyProperty (const juce::Identifier& legacyProperty, const juce::String& parameterId);
     void saveDeviceSettings();
 
-    bool applyDeviceKnobs (const juce::var& knobs);
-    void applyDeviceKnob (int id, float value, bool manualOverride);
-    void storeManualOverride (const juce::String& parameterId, bool manualOverride);
+    void applyDeviceKnobs (const DeviceJson::KnobReadings& knobs, bool complete = true);
+    juce::ValueTree applyDeviceKnob (int id, float value, bool manualOverride);
+    juce::ValueTree storeManualOverride (const juce::String& parameterId, bool manualOverride);
     void applyDeviceMeters (const juce::var& comp);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginProcessor)
