@@ -10,3 +10,7 @@ add_executable(vrn_discovery_benchmark
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TemporaryHome.cpp")
 target_include_directories(vrn_discovery_benchmark PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_link_libraries(vrn_discovery_benchmark PRIVATE vrn_core vrn_simulated_unit vrn_warnings)
+
+# Decoding and sharing of the panel's pictures, and the cost of painting them.
+add_executable(vrn_panel_benchmark "${CMAKE_CURRENT_SOURCE_DIR}/benchmarks/PanelImagesBenchmark.cpp")
+target_link_libraries(vrn_panel_benchmark PRIVATE vrn_core vrn_warnings)

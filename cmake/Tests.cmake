@@ -12,6 +12,13 @@ target_link_libraries(vrn_tests PRIVATE vrn_core vrn_simulated_unit GTest::gtest
 # Saved host states and preset files of earlier versions, which must keep loading.
 target_compile_definitions(vrn_tests PRIVATE VRN_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
 
+# Every processor broadcasts on every local interface, so nothing of ours runs
+# outside a network namespace of its own (tests/net/README.md). The tests run
+# through this wrapper (gtest_discover_tests honours the emulator), and each
+# Net test moves on from there into the test network.
+set(vrn_isolated "${CMAKE_CURRENT_SOURCE_DIR}/tests/net/isolated.sh")
+set_target_properties(vrn_tests PROPERTIES CROSSCOMPILING_EMULATOR "bash;${vrn_isolated}")
+
 gtest_discover_tests(vrn_tests
     TEST_FILTER "-Net*:Display*"
     DISCOVERY_TIMEOUT 60
@@ -20,7 +27,7 @@ gtest_discover_tests(vrn_tests
 # Test suites named Display... open windows: they run together under Xvfb, in a
 # network namespace of their own since the editor's processors search for units.
 add_test(NAME Display.EditorTests
-    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/display-tests.sh" "$<TARGET_FILE:vrn_tests>")
+    COMMAND bash "${vrn_isolated}" bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/display-tests.sh" "$<TARGET_FILE:vrn_tests>")
 set_tests_properties(Display.EditorTests PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 
 # Tests named Net... need the test network of tests/net/testnet.sh: ctest builds
@@ -66,16 +73,16 @@ target_link_libraries(vrn_plugin_host_check PRIVATE
     juce::juce_recommended_config_flags)
 
 add_test(NAME Host.JuceLoadsVst3
-    COMMAND vrn_plugin_host_check vst3 "$<TARGET_FILE_DIR:Zarnovikv2_VST3>/../..")
+    COMMAND bash "${vrn_isolated}" "$<TARGET_FILE:vrn_plugin_host_check>" vst3 "$<TARGET_FILE_DIR:Zarnovikv2_VST3>/../..")
 add_test(NAME Host.JuceLoadsVst2
-    COMMAND vrn_plugin_host_check vst2 "$<TARGET_FILE:Zarnovikv2_VST>")
+    COMMAND bash "${vrn_isolated}" "$<TARGET_FILE:vrn_plugin_host_check>" vst2 "$<TARGET_FILE:Zarnovikv2_VST>")
 set_tests_properties(Host.JuceLoadsVst3 Host.JuceLoadsVst2 PROPERTIES TIMEOUT 120)
 
 add_test(NAME Host.ArdourLoadsVst3AndVst2
-    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/ardour-host-test.sh"
+    COMMAND bash "${vrn_isolated}" bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/ardour-host-test.sh"
             "$<TARGET_FILE_DIR:Zarnovikv2_VST3>/../.." "$<TARGET_FILE:Zarnovikv2_VST>")
 add_test(NAME Display.StandaloneShowsItsWindow
-    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/standalone-window-test.sh"
+    COMMAND bash "${vrn_isolated}" bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/standalone-window-test.sh"
             "$<TARGET_FILE:Zarnovikv2_Standalone>")
 set_tests_properties(Host.ArdourLoadsVst3AndVst2 Display.StandaloneShowsItsWindow PROPERTIES
     TIMEOUT 600

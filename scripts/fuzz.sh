@@ -25,10 +25,6 @@ run=("$build/vrn_fuzz_unit_data"
      -artifact_prefix="$build/" -print_final_stats=1
      "$corpus" "$root/tests/fuzz/corpus")
 
-# The processor looks for units on the network when it starts; as root, run it
-# in a network namespace of its own so that nothing leaves this machine.
-if [ "$(id -u)" -eq 0 ] && command -v unshare > /dev/null; then
-    exec unshare --net "${run[@]}"
-else
-    exec "${run[@]}"
-fi
+# The processor looks for units on the network when it starts: the fuzzer runs
+# in a network namespace of its own, so that nothing leaves this machine.
+exec bash "$root/tests/net/isolated.sh" "${run[@]}"

@@ -18,7 +18,7 @@ packages=(
     libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev
-    xvfb xauth x11-utils iproute2 ca-certificates
+    xvfb xauth x11-utils xdotool imagemagick iproute2 ca-certificates
 )
 [ $with_hosts = 1 ] && packages+=(ardour)
 

@@ -15,7 +15,7 @@ which=${1:-all}
 bash scripts/setup.sh --with-hosts
 
 # Tests that need the deliverables or another process run in the plain build only.
-outside_the_process='^(Host|Display)\.'
+outside_the_process='^(Host\.|Display\.Standalone)'
 
 configure_and_test()
 {

@@ -46,7 +46,16 @@ protected:
         portEnvironment = std::make_unique<HttpPortEnvironment> (unit.httpPort());
         processor = std::make_unique<VRN::PluginProcessor>();
         state().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+
+        // A new address starts a reconnect, which checks the unit and reads its
+        // pages; the tests begin once it has connected, with a clean record.
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return (bool) state()[CONNECTION] && ! (bool) state()[DEVICE_FINDER_SEARCHING]; }, 10000));
+        runMessageLoopFor (50);
+        unit.clearRequests();
+        connectionsBeforeTest = unit.acceptedConnections();
     }
+
+    int connectionsDuringTest() const { return unit.acceptedConnections() - connectionsBeforeTest; }
 
     void TearDown() override
     {
@@ -81,6 +90,7 @@ protected:
     SimulatedUnit unit;
     std::unique_ptr<HttpPortEnvironment> portEnvironment;
     std::unique_ptr<VRN::PluginProcessor> processor;
+    int connectionsBeforeTest = 0;
 };
 } // namespace
 
@@ -127,7 +137,7 @@ TEST_F (ParameterToUnitTest, PluginInitHoldsBackSingleChangesForGood)
 
     state().setProperty (PLUGIN_INIT, false, nullptr);
     runMessageLoopFor (100);
-    EXPECT_EQ (unit.acceptedConnections(), 0) << "nothing is kept for later either";
+    EXPECT_EQ (connectionsDuringTest(), 0) << "nothing is kept for later either";
 }
 
 TEST_F (ParameterToUnitTest, FullResendIgnoresPluginInitAndSendsAllTwenty)
@@ -148,7 +158,7 @@ TEST_F (ParameterToUnitTest, FullResendWithoutAnAddressSendsNothing)
     state().setProperty (DEVICE_IP, juce::String(), nullptr);
     processor->sendAllParameters();
     runMessageLoopFor (100);
-    EXPECT_EQ (unit.acceptedConnections(), 0);
+    EXPECT_EQ (connectionsDuringTest(), 0);
 }
 
 TEST_F (ParameterToUnitTest, ModeIsResentWithTheDualMonoOffset)

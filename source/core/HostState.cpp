@@ -24,6 +24,11 @@ namespace
     template <typename Work>
     auto withStateTree (Work&& work)
     {
+        // On the message thread, the framework's lock would stay held inside its own object.
+        if (juce::MessageManager::getInstanceWithoutCreating() == nullptr
+            || juce::MessageManager::existsAndIsCurrentThread())
+            return work();
+
         const juce::MessageManagerLock messageThreadHeld;
         return work();
     }

@@ -16,7 +16,7 @@ namespace VRN
 {
 using namespace StateIdentifiers;
 
-PluginProcessor::PluginProcessor() :
+PluginProcessor::PluginProcessor (std::unique_ptr<Platform::LocalAddressTable> addressTable) :
     AudioProcessor (BusesProperties()
                         .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                         .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -24,7 +24,7 @@ PluginProcessor::PluginProcessor() :
 {
     startTimer (1000);
     addControlLayouts();
-    initialiseState();
+    initialiseState (std::move (addressTable));
 
     auto& state = apvts.state;
     state.setProperty (DEVICE_NAME, "ZARNOV", nullptr);
@@ -44,11 +44,22 @@ PluginProcessor::PluginProcessor() :
     if (wrapperType == wrapperType_Standalone)
         Platform::quitNormallyOnSignals();
 
+    // Made here, on the message thread, so that the pool's threads only ever copy it.
+    weakThis = this;
+
     kickReconnect();
 }
 
 PluginProcessor::~PluginProcessor()
 {
+    // Results still on their way to the message thread are dropped, and the
+    // link's waits end early, so that a host closing a project is not held up
+    // by a search for a unit that does not answer.
+    masterReference.clear();
+    closing = true;
+    tcpIp->stopWaiting();
+    broadcast->stopWaiting();
+
     // The reconnect jobs use the device link objects: they end before anything they touch goes.
     reconnectPool.removeAllJobs (true, 90000);
     apvts.state.removeListener (this);
@@ -90,7 +101,7 @@ void PluginProcessor::addControlLayouts()
     buttonLayouts.add (new ButtonLayout { "22", 1, "Dual Mono", false, 9, 223, 80, 80 });
 }
 
-void PluginProcessor::initialiseState()
+void PluginProcessor::initialiseState (std::unique_ptr<Platform::LocalAddressTable> addressTable)
 {
     for (auto* parameter : getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
@@ -111,7 +122,10 @@ void PluginProcessor::initialiseState()
 
     state.setProperty (HTTP_PORT, httpPortFromEnvironment(), nullptr);
 
-    broadcast = std::make_unique<Broadcast> (state[DEVICE_NAME].toString(), state);
+    if (addressTable == nullptr)
+        addressTable = std::make_unique<Platform::SystemAddressTable>();
+
+    broadcast = std::make_unique<Broadcast> (state[DEVICE_NAME].toString(), state, std::move (addressTable));
     tcpIp = std::make_unique<TcpIp> (state[DEVICE_NAME].toString(), state);
     deviceFinder = std::make_unique<DeviceFinder> (tcpIp.get(), broadcast.get(), state);
     udpReceiver = std::make_unique<UDPReceiver> (apvts);
@@ -227,22 +241,6 @@ int PluginProcessor::getCurrentProgram() { return 0; }
 void PluginProcessor::setCurrentProgram (int) {}
 const juce::String PluginProcessor::getProgramName (int) { return deviceName; }
 void PluginProcessor::changeProgramName (int, const juce::String&) {}
-
-//==============================================================================
-void PluginProcessor::kickReconnect() {}
-void PluginProcessor::timerCallback() {}
-
-void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
-{
-    if (property == UDP_JSON_DATA_KNOBS || property == UDP_JSON_DATA_COMP)
-        processDeviceJson (tree[property].toString(), tree[DEVICE_IP].toString());
-}
-
-void PluginProcessor::valueTreeRedirected (juce::ValueTree&)
-{
-    pluginInitValue.referTo (apvts.state.getPropertyAsValue (PLUGIN_INIT, nullptr));
-    devicePortValue.referTo (apvts.state.getPropertyAsValue (DEVICE_PORT, nullptr));
-}
 
 //==============================================================================
 // Parameter values to the unit.

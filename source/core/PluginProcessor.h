@@ -4,9 +4,11 @@
 #include "DeviceJson.h"
 #include "DeviceKnobMemory.h"
 #include "KnobTarget.h"
+#include "ReconnectInputs.h"
 #include "PresetManager.h"
 #include "../device/KnobBatchProcessor.h"
 #include "../device/UDPReceiver.h"
+#include "../platform/LocalAddresses.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -27,7 +29,9 @@ class PluginProcessor : public juce::AudioProcessor,
                         private juce::ValueTree::Listener
 {
 public:
-    PluginProcessor();
+    // The local addresses that discovery probes come from the system; tests hand
+    // in a table of their own, so that no probe reaches a network of the machine.
+    explicit PluginProcessor (std::unique_ptr<Platform::LocalAddressTable> addressTable = nullptr);
     ~PluginProcessor() override;
 
     const juce::String getName() const override;
@@ -49,6 +53,14 @@ public:
 
     // Queues one search for the unit on the reconnect pool, unless one is pending.
     void kickReconnect();
+
+    // Points the link at the unit at this address (already in DEVICE_IP) and checks
+    // it with one TCP connect; on failure DEVICE_IP and currentIp end empty. An
+    // empty address only forgets currentIp.
+    void connectToDevice (const juce::String& address);
+
+    // Forgets the current unit and searches again at once.
+    void rescanDevices();
 
     // Applies a knobs or comp text of the unit's data that came from this address.
     void processDeviceJson (const juce::String& jsonText, const juce::String& deviceAddress);
@@ -93,7 +105,7 @@ private:
     juce::Value pluginInitValue;
     std::atomic<bool> reconnectPending { false };
     std::atomic<bool> applyingReconnect { false };
-    juce::int64 lastReconnectMs = 0;
+    juce::int64 lastReconnectMs = 0; // message thread only
     std::atomic<bool> resendPending { false };
     juce::String savedSerial;
     juce::CriticalSection savedSerialLock;
@@ -107,7 +119,21 @@ private:
     KnobBatchProcessor knobBatch;
     KnobTarget knobTarget { apvts.state };
     DeviceKnobMemory knobMemory { apvts };
+    ReconnectInputs reconnectInputs { apvts.state };
     juce::Value devicePortValue;
+
+    // Set first thing in the destructor: the link's waits end early and nothing new starts.
+    std::atomic<bool> closing { false };
+
+    // The automatic checks of the tree reactions run on the pool, one of each at a time.
+    std::atomic<bool> portCheckPending { false };
+    std::atomic<bool> reachabilityCheckPending { false };
+    juce::WeakReference<PluginProcessor> weakThis;
+
+    void attemptReconnect();
+    void applyReconnectResult (const juce::String& address, const juce::String& serial, int port);
+    void checkPortAfterBroadcast (const juce::String& address);
+    void checkReachabilityAfterDataChange();
 
     void timerCallback() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
@@ -127,7 +153,7 @@ private:
                                  int id, const juce::String& name, int upperEnd, int defaultValue);
 
     void addControlLayouts();
-    void initialiseState();
+    void initialiseState (std::unique_ptr<Platform::LocalAddressTable> addressTable);
 
     // Host state and the device settings file.
     void migrateLegacyProperty (const juce::Identifier& legacyProperty, const juce::String& parameterId);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the test suites that open windows (named Display...) on a virtual X
-# display, inside a network namespace when root can make one (the editor's
-# processors search for units).
+# display. ctest runs it through tests/net/isolated.sh, since the editor's
+# processors search for units.
 #
 #   display-tests.sh <vrn_tests> [more gtest arguments]
 # Exits 77 (skipped) when xvfb-run or xprop is not installed.
@@ -18,10 +18,5 @@ for tool in xvfb-run xprop; do
     fi
 done
 
-run=(xvfb-run -a -s "-noreset -screen 0 1920x1200x24 -nolisten tcp"
-     sh -c '"$0" && exec "$@"' "$here/prepare-display.sh" "$tests" --gtest_filter='Display*' "$@")
-
-if [ "$(id -u)" -eq 0 ] && command -v unshare > /dev/null; then
-    exec unshare --net sh -c 'ip link set lo up; exec "$@"' sh "${run[@]}"
-fi
-exec "${run[@]}"
+exec xvfb-run -a -s "-noreset -screen 0 1920x1200x24 -nolisten tcp" \
+    sh -c '"$0" && exec "$@"' "$here/prepare-display.sh" "$tests" --gtest_filter='Display*' "$@"

@@ -85,6 +85,9 @@ int Broadcast::broadcastToAllInterfaces()
     // Two cycles would refill the same lists and both want port 4028.
     const juce::ScopedLock cycle (cycleLock);
 
+    if (stopping.load())
+        return -1;
+
     logToFile (1, "Start Broadcast To All Interfaces", VRN_LOG_SOURCE_FILE, 63, deviceName.toStdString());
     publishPropertyAsync (StateIdentifiers::BROADCAST, true);
 
@@ -236,7 +239,7 @@ int Broadcast::exchange (juce::uint32 broadcastAddress, juce::uint32 localAddres
         const auto now = juce::Time::getMillisecondCounter();
         const auto end = juce::jmin (quietEnd, listenEnd);
 
-        if ((int) (end - now) <= 0 || (job != nullptr && job->shouldExit()))
+        if ((int) (end - now) <= 0 || (job != nullptr && job->shouldExit()) || stopping.load())
             return heardAny ? 1 : -6;
 
         const auto wait = socket.waitUntilReadable (juce::jmin ((int) (end - now), stopCheckMs));

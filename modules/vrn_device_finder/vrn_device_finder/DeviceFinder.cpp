@@ -335,8 +335,11 @@ int DeviceFinder::isDeviceReachable()
 
 int DeviceFinder::isDeviceReachable (const juce::String& address)
 {
-    for (int i = 0; i < probeTries; ++i)
-        if (Platform::probeTcpConnection (address, tcpIp->getHttpPort(), probeTimeoutMs) == Platform::probeConnected)
+    // The client's stop ends the probes early too: its owner is going away.
+    const auto* stop = tcpIp->stopFlag();
+
+    for (int i = 0; i < probeTries && ! stop->load(); ++i)
+        if (Platform::probeTcpConnection (address, tcpIp->getHttpPort(), probeTimeoutMs, stop) == Platform::probeConnected)
             return 1;
 
     return -1;

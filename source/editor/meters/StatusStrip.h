@@ -19,6 +19,9 @@ public:
     // Repaints only when the state or the text differs from the shown one.
     void setStatus (int newState, const juce::String& newText);
 
+    int getState() const { return state; }
+    const juce::String& getText() const { return text; }
+
     void paint (juce::Graphics& g) override;
 
 private:

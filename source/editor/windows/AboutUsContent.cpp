@@ -3,6 +3,8 @@
 #include "EditorColours.h"
 #include "MakerWebsite.h"
 
+#include "PanelImages.h"
+
 AboutUsContent::AboutUsContent (const juce::String& serial, const juce::String& version, const juce::String& serialLabel) :
     versionText ("Version: " + version),
     serialText (serialLabel + serial)
@@ -18,6 +20,8 @@ AboutUsContent::AboutUsContent (const juce::String& serial, const juce::String& 
     websiteLink->setTooltip (shortAddress);
     websiteLink->setColour (juce::HyperlinkButton::textColourId, juce::Colours::white);
     addAndMakeVisible (*websiteLink);
+
+    logo = juce::ImageCache::getFromMemory (PanelImages::logo_png, PanelImages::logo_pngSize);
 }
 
 AboutUsContent::~AboutUsContent() { closeButton->removeListener (this); }

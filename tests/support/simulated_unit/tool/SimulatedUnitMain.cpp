@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -17,8 +18,10 @@ namespace
 void printUsage (const char* program)
 {
     std::cerr << "usage: " << program
-              << " [--address A.B.C.D] [--http-port PORT] [--data-port PORT] [--serial TEN_CHARS] [--model NAME]\n"
-                 "Serves the unit's pages until interrupted (Ctrl+C).\n";
+              << " [--address A.B.C.D] [--http-port PORT] [--data-port PORT] [--serial TEN_CHARS] [--model NAME]"
+                 " [--moving-meters yes]\n"
+                 "Serves the unit's pages until interrupted (Ctrl+C). With --moving-meters the two meter\n"
+                 "readings swing slowly, as they do while music plays through the unit.\n";
 }
 
 bool readPort (const char* text, std::uint16_t& port)
@@ -37,6 +40,7 @@ bool readPort (const char* text, std::uint16_t& port)
 int main (int argc, char** argv)
 {
     TestSupport::SimulatedUnit::Config config;
+    bool movingMeters = false;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -56,6 +60,7 @@ int main (int argc, char** argv)
         else if (option == "--data-port") ok = readPort (value, config.dataPort);
         else if (option == "--serial")    config.serial = value;
         else if (option == "--model")     config.model = value;
+        else if (option == "--moving-meters") movingMeters = std::string (value) == "yes";
         else                              ok = false;
 
         if (! ok)
@@ -76,7 +81,9 @@ int main (int argc, char** argv)
 
     TestSupport::SimulatedUnit unit (config);
     unit.addService (std::make_unique<TestSupport::DiscoveryResponder>()); // answers probes on its address
-    unit.addService (std::make_unique<TestSupport::UnitDataSender>());     // its data, to whoever reads "/info"
+    auto sender = std::make_unique<TestSupport::UnitDataSender>();       // its data, to whoever reads "/info"
+    auto* data = sender.get();
+    unit.addService (std::move (sender));
 
     unit.requestLog().setObserver ([] (const TestSupport::RecordedRequest& request)
     {
@@ -92,8 +99,26 @@ int main (int argc, char** argv)
     std::cout << "unit " << config.model << " serial " << config.serial << " at " << unit.address() << ", HTTP port "
               << unit.httpPort() << ", data port " << unit.dataPort() << std::endl;
 
-    int received = 0;
-    sigwait (&signals, &received);
+    // The readings follow two slow swings of different speed, so the needles
+    // never rest and never move in step.
+    const timespec tick { 0, 50 * 1000 * 1000 };
+
+    for (int step = 0;; ++step)
+    {
+        if (! movingMeters)
+        {
+            int received = 0;
+            sigwait (&signals, &received);
+            break;
+        }
+
+        if (sigtimedwait (&signals, nullptr, &tick) > 0)
+            break;
+
+        const auto swing = [step] (double period) { return 0.5 + 0.5 * std::sin (step * 0.05 * 2.0 * M_PI / period); };
+        // Readings run from -16000 (no signal, -20 on the meters) to 0 (0 VU).
+        data->setMeters ((int) std::lround (-16000.0 * swing (2.3)), (int) std::lround (-16000.0 * swing (3.1)));
+    }
 
     unit.stop();
     return 0;

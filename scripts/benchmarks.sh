@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks, each in a network namespace of its own: the
+# ones on loopback through tests/net/isolated.sh, the ones that need the test
+# network (root) through tests/net/testnet.sh. They print figures; nothing here
+# passes or fails on a time.
+#
+#   scripts/benchmarks.sh [build folder]    (default: build/release)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/release}
+
+loopback=(vrn_knob_benchmark vrn_unit_data_benchmark)
+testnet=(vrn_discovery_benchmark)
+
+ninja -C "$build" -j"${VRN_JOBS:-4}" "${loopback[@]}" "${testnet[@]}"
+
+for name in "${loopback[@]}"; do
+    echo "=== $name"
+    bash "$root/tests/net/isolated.sh" "$build/$name"
+done
+
+for name in "${testnet[@]}"; do
+    echo "=== $name"
+    bash "$root/tests/net/testnet.sh" run -- "$build/$name" || echo "($name needs root for the test network)"
+done

@@ -1,0 +1,376 @@
+#include "core/PluginProcessor.h"
+#include "device/StateIdentifiers.h"
+#include "simulated_unit/SimulatedUnit.h"
+#include "support/FileSizeLimit.h"
+#include "support/MessageLoop.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <set>
+#include <thread>
+
+using namespace StateIdentifiers;
+using namespace TestSupport;
+
+namespace
+{
+// The framework's tagged block: magic "VC2!", the text's length, the text, a zero byte.
+juce::MemoryBlock blockOf (const juce::String& xmlText, int lengthField)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt (lengthField);
+    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock blockOf (const juce::String& xmlText)
+{
+    return blockOf (xmlText, (int) xmlText.getNumBytesAsUTF8());
+}
+
+class HostStateTest : public testing::Test
+{
+protected:
+    TemporaryHome home;
+    std::unique_ptr<VRN::PluginProcessor> processor = std::make_unique<VRN::PluginProcessor>();
+
+    juce::ValueTree& state() { return processor->apvts.state; }
+
+    void setParameter (const juce::String& id, float value)
+    {
+        auto* parameter = processor->apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    float parameter (const juce::String& id) const { return processor->apvts.getRawParameterValue (id)->load(); }
+
+    void restore (const juce::MemoryBlock& block) { processor->setStateInformation (block.getData(), (int) block.getSize()); }
+
+    juce::MemoryBlock save()
+    {
+        juce::MemoryBlock block;
+        processor->getStateInformation (block);
+        return block;
+    }
+
+    void addFoundUnit (const juce::String& address, const juce::String& serial)
+    {
+        juce::ValueTree unit (DEVICE_IP);
+        unit.setProperty (DEVICE_IP, address, nullptr);
+        unit.setProperty (SERIAL, serial, nullptr);
+        state().getOrCreateChildWithName (DEVICE_IP_LIST, nullptr).appendChild (unit, nullptr);
+    }
+
+    juce::File settingsFile() { return juce::File (state()[APPDATA_PATH].toString()).getChildFile ("device_settings.xml"); }
+};
+} // namespace
+
+TEST_F (HostStateTest, SavedBlockIsTheTaggedXmlOfTheWholeState)
+{
+    state().setProperty (SERIAL, "ZN00000007", nullptr);
+    setParameter ("0", 100.0f);
+
+    const auto block = save();
+    ASSERT_GT (block.getSize(), 9u);
+
+    const auto* bytes = static_cast<const char*> (block.getData());
+    EXPECT_EQ (std::string (bytes, 4), "VC2!");
+    EXPECT_EQ ((size_t) juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const juce::String text (juce::CharPointer_UTF8 (bytes + 8));
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "ZARNOV");
+    EXPECT_EQ (xml->getStringAttribute ("SERIAL"), "ZN00000007");
+    EXPECT_EQ (xml->getStringAttribute ("DEVICE_VRN_TYPE"), "ZARNOV");
+    EXPECT_EQ (xml->getChildByAttribute ("id", "0")->getDoubleAttribute ("value"), 100.0);
+}
+
+TEST_F (HostStateTest, RoundTripIntoANewProcessorBringsBackParametersAndTheUnitToPrefer)
+{
+    state().setProperty (SERIAL, "ZN00000007", nullptr);
+    setParameter ("0", 12.345f);
+    setParameter ("10", 7.5f);
+    setParameter ("14", 1.0f);
+    setParameter ("6", 13.0f);
+    setParameter ("7", 2.0f);
+    const auto block = save();
+
+    processor = std::make_unique<VRN::PluginProcessor>();
+    restore (block);
+
+    EXPECT_FLOAT_EQ (parameter ("0"), 12.35f) << "snapped to the step of 0.01";
+    EXPECT_FLOAT_EQ (parameter ("10"), 7.5f);
+    EXPECT_FLOAT_EQ (parameter ("14"), 1.0f);
+    EXPECT_FLOAT_EQ (parameter ("6"), 13.0f);
+    EXPECT_FLOAT_EQ (parameter ("7"), 2.0f);
+    EXPECT_EQ (processor->getSavedSerial(), "ZN00000007");
+    EXPECT_EQ (state()[SERIAL].toString(), "") << "the state tree itself is not replaced";
+}
+
+TEST_F (HostStateTest, BlocksThatFailACheckChangeNothing)
+{
+    restore (blockOf ("<ZARNOV SERIAL=\"KEEP\"/>"));
+    setParameter ("0", 42.0f);
+    state().setProperty (BRIGHTNESS_SCREEN_LED, 3, nullptr);
+    const auto valid = R"(<ZARNOV SERIAL="NEW"><PARAM id="0" value="1"/></ZARNOV>)";
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock block;
+    };
+
+    auto wrongMagic = blockOf (valid);
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+
+    const Case cases[] = {
+        { "eight bytes", juce::MemoryBlock (blockOf (valid).getData(), 8) },
+        { "length 0", blockOf (valid, 0) },
+        { "negative length", blockOf (valid, -5) },
+        { "wrong magic", wrongMagic },
+        { "not XML", blockOf ("this is no XML") },
+        { "another product's root", blockOf (R"(<OTHER SERIAL="NEW"><PARAM id="0" value="1"/></OTHER>)") },
+        { "root in other case", blockOf (R"(<zarnov SERIAL="NEW"><PARAM id="0" value="1"/></zarnov>)") },
+    };
+
+    for (const auto& c : cases)
+    {
+        restore (c.block);
+        EXPECT_FLOAT_EQ (parameter ("0"), 42.0f) << c.what;
+        EXPECT_EQ (processor->getSavedSerial(), "KEEP") << c.what;
+        EXPECT_TRUE (state().hasProperty (BRIGHTNESS_SCREEN_LED)) << c.what;
+    }
+
+    processor->setStateInformation (nullptr, 0);
+    EXPECT_EQ (processor->getSavedSerial(), "KEEP");
+}
+
+TEST_F (HostStateTest, ALengthBeyondTheDataReadsTheBytesPresent)
+{
+    const juce::String text (R"(<ZARNOV SERIAL="ZN00000003"><PARAM id="1" value="9"/></ZARNOV>)");
+    restore (blockOf (text, (int) text.length() + 1000));
+
+    EXPECT_FLOAT_EQ (parameter ("1"), 9.0f);
+    EXPECT_EQ (processor->getSavedSerial(), "ZN00000003");
+}
+
+TEST_F (HostStateTest, AValidBlockWithoutSerialEmptiesTheUnitToPrefer)
+{
+    restore (blockOf ("<ZARNOV SERIAL=\"ZN00000003\"/>"));
+    restore (blockOf ("<ZARNOV/>"));
+    EXPECT_EQ (processor->getSavedSerial(), "");
+}
+
+TEST_F (HostStateTest, ParamElementsAreCheckedClampedAndSnapped)
+{
+    setParameter ("6", 5.0f);
+    setParameter ("7", 5.0f);
+    setParameter ("2", 5.0f);
+
+    restore (blockOf (R"(<ZARNOV>
+        <PARAM id="4" value="100"/>
+        <PARAM id="" value="100"/>
+        <PARAM id="0" value="300"/>
+        <PARAM id="10" value="12"/>
+        <PARAM id="6"/>
+        <PARAM id="7" value="abc"/>
+        <PARAM id="1" value="-3"/>
+        <PARAM id="3" value="17.5 dB"/>
+        <PARAM id="14" value="0.7"/>
+        <OTHER><PARAM id="2" value="99"/></OTHER>
+      </ZARNOV>)"));
+
+    EXPECT_FLOAT_EQ (parameter ("0"), 255.0f);
+    EXPECT_FLOAT_EQ (parameter ("10"), 10.0f);
+    EXPECT_FLOAT_EQ (parameter ("6"), 0.0f);
+    EXPECT_FLOAT_EQ (parameter ("7"), 0.0f);
+    EXPECT_FLOAT_EQ (parameter ("1"), 0.0f);
+    EXPECT_FLOAT_EQ (parameter ("3"), 17.5f);
+    EXPECT_FLOAT_EQ (parameter ("14"), 1.0f);
+    EXPECT_FLOAT_EQ (parameter ("2"), 5.0f) << "only direct children are read";
+}
+
+TEST_F (HostStateTest, LegacyPropertiesOfTheLiveStateMoveIntoTheirParameters)
+{
+    state().setProperty (BRIGHTNESS_SCREEN_LED, 12, nullptr);
+    state().setProperty (METER_IMAGE_INDEX, "17", nullptr);
+
+    // The block's own values lose against the live legacy properties; its root attributes are not migrated.
+    restore (blockOf (R"(<ZARNOV BRIGHTNESS_SCREEN_LED="1"><PARAM id="7" value="3"/><PARAM id="6" value="4"/></ZARNOV>)"));
+
+    EXPECT_FLOAT_EQ (parameter ("7"), 12.0f);
+    EXPECT_FLOAT_EQ (parameter ("6"), 17.0f);
+    EXPECT_FALSE (state().hasProperty (BRIGHTNESS_SCREEN_LED));
+    EXPECT_FALSE (state().hasProperty (METER_IMAGE_INDEX));
+
+    restore (blockOf (R"(<ZARNOV BRIGHTNESS_SCREEN_LED="1"><PARAM id="7" value="3"/></ZARNOV>)"));
+    EXPECT_FLOAT_EQ (parameter ("7"), 3.0f);
+    EXPECT_FALSE (state().hasProperty (BRIGHTNESS_SCREEN_LED));
+
+    state().setProperty (BRIGHTNESS_SCREEN_LED, 99, nullptr);
+    restore (blockOf ("<ZARNOV/>"));
+    EXPECT_FLOAT_EQ (parameter ("7"), 15.0f) << "clamped to the range";
+}
+
+TEST_F (HostStateTest, DeviceSettingsFileIsWrittenOnlyWithFoundUnits)
+{
+    const auto folder = juce::File (state()[APPDATA_PATH].toString());
+    ASSERT_TRUE (folder.getFullPathName().endsWith ("Varnholt/Zarnovik"));
+
+    save();
+    EXPECT_FALSE (folder.exists()) << "nothing is written without found units";
+
+    addFoundUnit ("10.0.0.5", "ZN00000005");
+    addFoundUnit ("10.0.0.6", "ZN00000006");
+    state().setProperty (DEVICE_IP, "10.0.0.6", nullptr);
+    save();
+
+    const auto text = settingsFile().loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<VRNState DEVICE_IP=\"10.0.0.6\" SERIAL=\"\">"));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "VRNState");
+    EXPECT_EQ (xml->getNumChildElements(), 1);
+    const auto* list = xml->getChildByName ("DEVICE_IP_LIST");
+    ASSERT_NE (list, nullptr);
+    EXPECT_EQ (list->getNumChildElements(), 2);
+    EXPECT_EQ (list->getChildElement (1)->getStringAttribute ("SERIAL"), "ZN00000006");
+
+    state().setProperty (SERIAL, "ZN00000006", nullptr);
+    save();
+    EXPECT_EQ (juce::parseXML (settingsFile())->getStringAttribute ("SERIAL"), "ZN00000006");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST_F (HostStateTest, AFailedSettingsWriteKeepsTheOldFileAndTheBlock)
+{
+    addFoundUnit ("10.0.0.5", "ZN00000005");
+    save();
+    const auto oldText = settingsFile().loadFileAsString();
+
+    for (int i = 0; i < 20; ++i)
+        addFoundUnit ("10.0.1." + juce::String (i), "ZN000001" + juce::String (i).paddedLeft ('0', 2));
+
+    juce::MemoryBlock block;
+    {
+        const FileSizeLimit diskFull ((rlim_t) oldText.length() + 10);
+        block = save();
+    }
+
+    EXPECT_EQ (settingsFile().loadFileAsString(), oldText);
+    EXPECT_GT (block.getSize(), 9u);
+}
+
+TEST_F (HostStateTest, RestoreWithoutAUnitHoldsNothingBack)
+{
+    state().setProperty (PLUGIN_INIT, false, nullptr);
+    restore (blockOf (R"(<ZARNOV><PARAM id="0" value="50"/></ZARNOV>)"));
+
+    EXPECT_FLOAT_EQ (parameter ("0"), 50.0f);
+    EXPECT_FALSE ((bool) state()[PLUGIN_INIT]) << "no unit answered the check";
+
+    // The unit's data is not held back: nothing was sent to a unit.
+    processor->processDeviceJson (R"({"knobs": [[7, 0, 0, 0, 0]]})", state()[DEVICE_IP].toString());
+    EXPECT_FLOAT_EQ (parameter ("0"), 7.0f);
+}
+
+TEST_F (HostStateTest, HostThreadsSaveAndRestoreWhileTheMessageThreadWritesTheTree)
+{
+    const auto block = save();
+    std::atomic<bool> done { false };
+
+    std::thread host ([&]
+                      {
+        for (int i = 0; i < 40; ++i)
+        {
+            juce::MemoryBlock saved;
+            processor->getStateInformation (saved);
+            processor->setStateInformation (block.getData(), (int) block.getSize());
+        }
+
+        done = true; });
+
+    // The unit's meter data, as the message thread writes it while the host saves.
+    for (int i = 0; ! done; ++i)
+    {
+        processor->processDeviceJson ("{\"comp\": [" + juce::String (i % 40) + ", 3]}", state()[DEVICE_IP].toString());
+        addFoundUnit ("10.0.0." + juce::String (i % 200), "ZN00000001");
+        runMessageLoopFor (1);
+    }
+
+    host.join();
+    EXPECT_TRUE (settingsFile().existsAsFile());
+}
+
+//==============================================================================
+namespace
+{
+class HostStateWithUnitTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (unit.start()) << "cannot listen on " << unit.address();
+        ::setenv ("VRN_DEVICE_HTTP_PORT", std::to_string (unit.httpPort()).c_str(), 1);
+        processor = std::make_unique<VRN::PluginProcessor>();
+        ::unsetenv ("VRN_DEVICE_HTTP_PORT");
+    }
+
+    TemporaryHome home;
+    SimulatedUnit unit;
+    std::unique_ptr<VRN::PluginProcessor> processor;
+};
+} // namespace
+
+TEST_F (HostStateWithUnitTest, RestoreWhileConnectedSendsEveryParameterAndIgnoresTheUnitForAMoment)
+{
+    auto& state = processor->apvts.state;
+    const juce::String address (unit.address());
+    state.setProperty (DEVICE_IP, address, nullptr);
+    state.setProperty (SERIAL, juce::String (unit.config().serial), nullptr);
+    state.setProperty (DEVICE_PORT, 5000, nullptr);
+    state.setProperty (CONNECTION, true, nullptr);
+    state.setProperty (PLUGIN_INIT, false, nullptr);
+
+    const auto block = [&]
+    {
+        const juce::String text (R"(<ZARNOV><PARAM id="0" value="100"/><PARAM id="7" value="3"/></ZARNOV>)");
+        return blockOf (text);
+    }();
+    processor->setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_TRUE ((bool) state[PLUGIN_INIT]) << "the unit at the address is the right one";
+
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return unit.knobs().get (0).value == 100.0 && unit.knobs().get (7).value == 3.0; },
+                                      3000));
+    runMessageLoopFor (100);
+
+    std::set<std::string> sentIds;
+    for (const auto& request : unit.requests())
+    {
+        juce::StringArray fields;
+        fields.addTokens (juce::String (request.path).fromFirstOccurrenceOf ("?", false, false), "/", "");
+        for (int i = 0; i + 1 < fields.size(); i += 2)
+            sentIds.insert (fields[i].toStdString());
+    }
+    EXPECT_EQ (sentIds.size(), 20u) << "all parameters are sent, not only the changed ones";
+
+    processor->processDeviceJson (R"({"knobs": [[7, 0, 0, 0, 0]]})", address);
+    EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("0")->load(), 100.0f) << "the unit's data is ignored right after";
+
+    runMessageLoopFor (1600);
+    processor->processDeviceJson (R"({"knobs": [[7, 0, 0, 0, 0]]})", address);
+    EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("0")->load(), 7.0f);
+}
