@@ -4,6 +4,7 @@
 #include "simulated_unit/SimulatedUnit.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
+#include "support/ProcessorHelpers.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +18,6 @@ using namespace TestSupport;
 
 namespace
 {
-// The processor reads the unit's HTTP port from the environment once, when it is made.
-struct HttpPortEnvironment
-{
-    explicit HttpPortEnvironment (int port) { ::setenv ("VRN_DEVICE_HTTP_PORT", std::to_string (port).c_str(), 1); }
-    ~HttpPortEnvironment() { ::unsetenv ("VRN_DEVICE_HTTP_PORT"); }
-};
-
 // Splits "/knob?a/b/c/d" into its id/value pairs.
 std::map<std::string, std::string> pairsOf (const std::string& path)
 {
