@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ControlLayout.h"
+#include "DeviceJson.h"
+#include "DeviceKnobMemory.h"
 #include "KnobTarget.h"
 #include "ReconnectInputs.h"
 #include "PresetManager.h"
@@ -116,6 +118,7 @@ public:
 private:
     KnobBatchProcessor knobBatch;
     KnobTarget knobTarget { apvts.state };
+    DeviceKnobMemory knobMemory { apvts };
     ReconnectInputs reconnectInputs { apvts.state };
     juce::Value devicePortValue;
 
@@ -156,9 +159,9 @@ private:
     void migrateLegacyProperty (const juce::Identifier& legacyProperty, const juce::String& parameterId);
     void saveDeviceSettings();
 
-    bool applyDeviceKnobs (const juce::var& knobs);
-    void applyDeviceKnob (int id, float value, bool manualOverride);
-    void storeManualOverride (const juce::String& parameterId, bool manualOverride);
+    void applyDeviceKnobs (const DeviceJson::KnobReadings& knobs, bool complete = true);
+    juce::ValueTree applyDeviceKnob (int id, float value, bool manualOverride);
+    juce::ValueTree storeManualOverride (const juce::String& parameterId, bool manualOverride);
     void applyDeviceMeters (const juce::var& comp);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginProcessor)

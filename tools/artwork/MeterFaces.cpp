@@ -493,9 +493,22 @@ namespace
         void drawNumbers()
         {
             const auto font = panelFont (s.numberSize * (1.0f + (weight - 1.0f) * 0.4f)).withHorizontalScale (s.numberWidth).withExtraKerningFactor (s.numberSpacing);
-            const auto gap = s.numberSize * 0.5f + (s.scale == MeterStyle::Scale::ticksOnly ? 8.0f : 9.0f);
-            const auto r = s.numbersInside ? s.radius - gap - (s.scale == MeterStyle::Scale::ledBlocks ? 14.0f : 0.0f)
-                                           : s.radius + gap;
+            // Clear of the marks on the numbers' side of the line.
+            const auto marksReach = [this]
+            {
+                using S = MeterStyle::Scale;
+                switch (s.scale)
+                {
+                    case S::ticksOnly:
+                        return s.numbersInside ? 16.0f : 6.0f;
+                    case S::ledBlocks:
+                        return s.numbersInside ? 16.0f : 4.0f;
+                    default:
+                        return 7.0f;
+                }
+            }();
+            const auto gap = s.numberSize * 0.5f + marksReach + 2.0f;
+            const auto r = s.numbersInside ? s.radius - gap : s.radius + gap;
 
             for (auto& m : marks (false))
             {
