@@ -94,3 +94,13 @@ set_tests_properties(Host.ArdourLoadsVst3AndVst2 Display.StandaloneShowsItsWindo
 set_tests_properties(Host.JuceLoadsVst3 Host.JuceLoadsVst2 Host.ArdourLoadsVst3AndVst2
                      Display.StandaloneShowsItsWindow Display.EditorTests PROPERTIES
     RESOURCE_LOCK vrn_x_display)
+
+# The standalone program next to a simulated unit in a test network of its own:
+# the state it saves on closing, SIGTERM and SIGINT keeps the unit and the knobs.
+add_test(NAME Display.StandaloneSavesTheUnitAndKnobsWhenStopped
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/standalone-state-test.sh"
+            "$<TARGET_FILE:Zarnovikv2_Standalone>" "$<TARGET_FILE:simulated-unit>")
+set_tests_properties(Display.StandaloneSavesTheUnitAndKnobsWhenStopped PROPERTIES
+    TIMEOUT 300
+    SKIP_RETURN_CODE 77
+    RESOURCE_LOCK vrn_x_display)

@@ -126,6 +126,13 @@ void PluginProcessor::attemptReconnect()
 
         address = candidates.front().first;
 
+        // Read again: a host restores its project's state just after creating the
+        // processor, while the first search is already under way.
+        {
+            const juce::ScopedLock sl (savedSerialLock);
+            preferredSerial = savedSerial;
+        }
+
         if (preferredSerial.isNotEmpty())
             for (auto& [ip, ipSerial] : candidates)
                 if (ipSerial == preferredSerial)

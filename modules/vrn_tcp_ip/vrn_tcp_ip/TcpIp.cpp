@@ -1,6 +1,7 @@
 #include "device/DiagnosticLog.h"
 #include "device/HttpGetRequest.h"
 #include "device/StateIdentifiers.h"
+#include "device/TreePost.h"
 #include "platform/Sockets.h"
 
 namespace VRN
@@ -178,10 +179,8 @@ void TcpIp::setIp (const juce::String& address)
         return;
     }
 
-    juce::MessageManager::callAsync ([tree = stateTree, address]() mutable
-    {
-        tree.setProperty (SLAVE_CONNECTED_IP, address, nullptr);
-    });
+    postTreeChange (stateTree, [address] (juce::ValueTree& tree)
+                    { tree.setProperty (SLAVE_CONNECTED_IP, address, nullptr); });
 }
 
 juce::String TcpIp::getSlaveConnectedIp() const
