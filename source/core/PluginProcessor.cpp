@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "../editor/WrappedZNVEditor.h"
+
 #include "DeviceJson.h"
 #include "DeviceValue.h"
 #include "../device/StateIdentifiers.h"
@@ -236,7 +238,7 @@ bool PluginProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new WrappedZNVEditor (*this);
 }
 
 bool PluginProcessor::hasEditor() const { return true; }
