@@ -10,6 +10,7 @@
 #include "editor/windows/AboutUsContent.h"
 #include "editor/windows/InfoWindowContent.h"
 #include "simulated_unit/SimulatedUnit.h"
+#include "simulated_unit/UnitDataSender.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryHome.h"
 #include "support/ZNVEditorInspector.h"
@@ -439,4 +440,184 @@ TEST_F (DisplayEditor, MenuUsesTheAddressOfTheLoadedTree)
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getTextEditorContents ("text"), "10.4.4.4");
     dismissModals();
+}
+
+namespace
+{
+// Two simulated units on loopback addresses and an address where nothing
+// answers, all in the found-units list; the processor starts on the first.
+class DisplayEditorUnitChoice : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        unitA.addService (std::make_unique<TestSupport::UnitDataSender>());
+        ASSERT_TRUE (unitA.start());
+        unitB = std::make_unique<TestSupport::SimulatedUnit> (
+            TestSupport::SimulatedUnit::Config { "ZARNOV", "ZN0000000B", "127.0.0.3", unitA.httpPort(), 0 });
+        ASSERT_TRUE (unitB->start());
+        ::setenv ("VRN_DEVICE_HTTP_PORT", std::to_string (unitA.httpPort()).c_str(), 1);
+
+        processor = std::make_unique<VRN::PluginProcessor>();
+        auto& state = processor->apvts.state;
+        state.setProperty (SERIAL, "ZN0000000A", nullptr);
+        state.setProperty (DEVICE_IP, "127.0.0.2", nullptr);
+        ASSERT_TRUE (runMessageLoopUntil ([this]
+                                          { return onUnit ("127.0.0.2"); },
+                                          15000))
+            << "the first unit connects";
+
+        publishList();
+        auto options = EditorSettings::defaultOptions();
+        options.folderName = home.folder().getChildFile ("editor-settings").getFullPathName();
+        editor = std::make_unique<WrappedZNVEditor> (*processor, options);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+        ::unsetenv ("VRN_DEVICE_HTTP_PORT");
+    }
+
+    // Set again before each choice: a search in between may publish its own list.
+    void publishList()
+    {
+        auto& state = processor->apvts.state;
+        juce::ValueTree list (DEVICE_IP_LIST);
+
+        for (auto [address, serial] : { std::pair { "127.0.0.2", "ZN0000000A" }, { "127.0.0.3", "ZN0000000B" }, { "127.0.0.4", "ZN0000000C" } })
+        {
+            juce::ValueTree entry (DEVICE_IP);
+            entry.setProperty (DEVICE_IP, address, nullptr);
+            entry.setProperty (SERIAL, serial, nullptr);
+            list.appendChild (entry, nullptr);
+        }
+
+        state.removeChild (state.getChildWithName (DEVICE_IP_LIST), nullptr);
+        state.appendChild (list, nullptr);
+    }
+
+    bool onUnit (const juce::String& address) const
+    {
+        const auto& state = processor->apvts.state;
+        return processor->currentIp == address && state[DEVICE_IP].toString() == address
+               && static_cast<bool> (state[CONNECTION]);
+    }
+
+    juce::String infoText() const
+    {
+        auto* window = editor->getPanel().getInfoWindow();
+        auto* content = window != nullptr ? dynamic_cast<InfoWindowContent*> (window->getContentComponent()) : nullptr;
+        return content != nullptr ? content->getMessage() : juce::String();
+    }
+
+    TestSupport::TemporaryHome home;
+    TestSupport::SimulatedUnit unitA { TestSupport::SimulatedUnit::Config { "ZARNOV", "ZN0000000A", "127.0.0.2", 0, 0 } };
+    std::unique_ptr<TestSupport::SimulatedUnit> unitB;
+    std::unique_ptr<VRN::PluginProcessor> processor;
+    std::unique_ptr<WrappedZNVEditor> editor;
+};
+} // namespace
+
+TEST_F (DisplayEditorUnitChoice, ChoosingAnotherUnitSwitchesToIt)
+{
+    editor->getPanel().handleMenuResult (ZNVEditor::firstDeviceId + 1);
+
+    EXPECT_EQ (processor->currentIp, "127.0.0.3");
+    EXPECT_EQ (processor->apvts.state[SERIAL].toString(), "ZN0000000B");
+    EXPECT_EQ (editor->getPanel().getInfoWindow(), nullptr);
+    EXPECT_TRUE (runMessageLoopUntil ([this]
+                                      { return onUnit ("127.0.0.3"); },
+                                      15000));
+}
+
+TEST_F (DisplayEditorUnitChoice, ChoosingTheUnitInUseDoesNothing)
+{
+    const auto connectionsBefore = unitA.acceptedConnections();
+    editor->getPanel().handleMenuResult (ZNVEditor::firstDeviceId);
+    EXPECT_EQ (unitA.acceptedConnections(), connectionsBefore);
+    EXPECT_TRUE (onUnit ("127.0.0.2"));
+}
+
+// "Staying on the current device": a unit that does not answer gives the
+// previous one back, address, serial and connection.
+TEST_F (DisplayEditorUnitChoice, AUnitThatDoesNotAnswerLeavesTheCurrentOne)
+{
+    editor->getPanel().handleMenuResult (ZNVEditor::firstDeviceId + 2);
+
+    EXPECT_EQ (infoText(), "No device responded at 127.0.0.4.\nStaying on the current device.");
+    EXPECT_EQ (processor->apvts.state[SERIAL].toString(), "ZN0000000A");
+    EXPECT_EQ (processor->apvts.state[DEVICE_IP].toString(), "127.0.0.2");
+    EXPECT_TRUE (runMessageLoopUntil ([this]
+                                      { return onUnit ("127.0.0.2"); },
+                                      15000));
+}
+
+TEST_F (DisplayEditorUnitChoice, TypedAddressesSwitchOrStay)
+{
+    auto& panel = editor->getPanel();
+
+    panel.applyManualIp ("127.0.0.9");
+    EXPECT_EQ (infoText(), "No device responded at 127.0.0.9.\nStaying on the current device.");
+    EXPECT_TRUE (runMessageLoopUntil ([this]
+                                      { return onUnit ("127.0.0.2"); },
+                                      15000));
+    EXPECT_EQ (processor->apvts.state[SERIAL].toString(), "ZN0000000A");
+
+    delete panel.getInfoWindow();
+    panel.applyManualIp ("127.0.0.3");
+    EXPECT_EQ (panel.getInfoWindow(), nullptr);
+    EXPECT_TRUE (runMessageLoopUntil ([this]
+                                      { return onUnit ("127.0.0.3"); },
+                                      15000));
+}
+
+namespace
+{
+// Whether the unit was sent this value for this knob ("/knob?" id/value pairs).
+bool unitReceived (const TestSupport::SimulatedUnit& unit, const std::string& id, const std::string& value)
+{
+    for (const auto& request : unit.requests())
+    {
+        const auto query = request.path.find ("/knob?");
+
+        if (query == std::string::npos)
+            continue;
+
+        juce::StringArray parts;
+        parts.addTokens (juce::String (request.path.substr (query + 6)), "/", {});
+
+        for (int i = 0; i + 1 < parts.size(); i += 2)
+            if (parts[i] == juce::String (id) && parts[i + 1] == juce::String (value))
+                return true;
+    }
+
+    return false;
+}
+} // namespace
+
+// A state loaded in the other layout sends the unit the Mode of that layout.
+TEST_F (DisplayEditorUnitChoice, LoadedLayoutReachesTheUnitBothWays)
+{
+    auto& state = processor->apvts.state;
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! static_cast<bool> (state[PLUGIN_INIT]); },
+                                      15000))
+        << "the unit's first data was applied";
+
+    for (const auto& [dual, mode] : { std::pair { true, "12" }, { false, "0" } })
+    {
+        unitA.clearRequests();
+        auto loaded = state.createCopy();
+        loaded.setProperty (DUAL_MONO, dual, nullptr);
+        loaded.getChildWithProperty ("id", "22").setProperty ("value", dual ? 1.0 : 0.0, nullptr);
+        processor->apvts.replaceState (loaded);
+
+        EXPECT_TRUE (runMessageLoopUntil ([&]
+                                          { return unitReceived (unitA, "10", mode); },
+                                          5000))
+            << "Mode " << mode << " after a state in " << (dual ? "dual" : "single") << " mono";
+        EXPECT_EQ (processor->dualMonoMode.load(), dual);
+    }
 }
