@@ -85,16 +85,22 @@ rss_kb=$(awk '/VmRSS/ {print $2}' "/proc/$app/status")
     echo "resident memory: $((rss_kb / 1024)) MB"
 } | tee "$out/figures.txt"
 
+# The panel alone: it fills the window's width and lies at its bottom, under
+# the standalone program's own title bar and notice. Half size keeps the
+# files small.
 picture()
 {
-    import -window "$window" "$out/$1"
-    echo "picture: $out/$1"
+    local name=$1 panelHeight=$2 width height
+    read -r width height < <(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+    local h=$((width * panelHeight / 1600))
+    import -window "$window" -crop "${width}x${h}+0+$((height - h))" +repage -resize 50% "$out/$name"
+    echo "picture: $out/$name"
 }
 
 xwininfo -root -tree > "$out/windows.txt"
 
 if [ "$layouts" != dual ]; then
-    picture front-panel.png
+    picture front-panel.png 487
 fi
 
 if [ "$layouts" != single ]; then
@@ -107,5 +113,5 @@ if [ "$layouts" != single ]; then
     xdotool mousemove --window "$window" $x $y click 1
     sleep 1.5
     window=$(xdotool search --name '^Zarnovikv2$' | head -n 1)
-    picture front-panel-dual.png
+    picture front-panel-dual.png 924
 fi
