@@ -90,6 +90,12 @@ ZNVEditor::ZNVEditor (VRN::PluginProcessor& p, juce::AudioProcessorValueTreeStat
     addAndMakeVisible (*vuMeter1);
     addAndMakeVisible (*vuMeter2);
 
+    // The needles repaint their rectangle every few ticks: what lies under
+    // them (a meter face scaled down from its picture, the background) is
+    // kept as a ready image instead of being resampled each time.
+    for (auto* still : { (juce::Component*) background.get(), (juce::Component*) vuMeter1.get(), (juce::Component*) vuMeter2.get() })
+        still->setBufferedToImage (true);
+
     dualMono = static_cast<bool> (apvts.state[DUAL_MONO]);
 
     if (dualMono)
