@@ -71,6 +71,10 @@ namespace Places
 // so that the printed scale sits where the needle points.
 float meterNeedleAngle (float decibels);
 
+// The knob's shadow on the panel: it does not turn, so the background carries
+// it and the film strip stays small.
+void drawKnobShadow (juce::Graphics& g, juce::Point<float> knobCentre);
+
 juce::Image drawKnobStrip();
 juce::Image drawKnobFrame (float proportion);
 juce::Image drawButtonFace (bool lit);
@@ -79,14 +83,15 @@ juce::Image drawMenuButton (bool down);
 juce::Image drawLogo();
 
 constexpr int numMeterFaces = 21;
-juce::Image drawMeterFace (int design);
-juce::Image drawMeterPreview (const juce::Image& face);
+// A face at its full size (800 x 480) or as its preview (200 x 120).
+juce::Image drawMeterFace (int design, int width = 800, int height = 480);
 
 // Proofs for checking by eye: the panel assembled as the editor shows it
 // (knobs at their minimum, or at spread values with the buttons lit), a sheet
 // of knob frames, and a sheet of all meter faces with a needle.
 juce::Image drawPanelProof (bool otherValues);
 juce::Image drawKnobProof();
+juce::Image drawLogoProof();
 juce::Image drawMeterProof();
 
 // Writes an upright, centred text as a path, which scales cleanly under any

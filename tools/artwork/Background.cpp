@@ -83,6 +83,7 @@ namespace
                           Palette::printDim);
         }
 
+        drawKnobShadow (g, c);
         drawText (g, k.label, panelFont (15.0f).withExtraKerningFactor (0.08f), { c.x, c.y + 57.0f }, Palette::print);
     }
 

@@ -61,9 +61,8 @@ int main (int argc, char* argv[])
 
     for (int i = 0; ok && i < Artwork::numMeterFaces; ++i)
     {
-        const auto face = Artwork::drawMeterFace (i);
-        ok = writePng (face, folder.getChildFile ("meter_" + twoDigits (i) + ".png"))
-             && writePng (Artwork::drawMeterPreview (face), folder.getChildFile ("meter_preview_" + twoDigits (i) + ".png"));
+        ok = writePng (Artwork::drawMeterFace (i), folder.getChildFile ("meter_" + twoDigits (i) + ".png"))
+             && writePng (Artwork::drawMeterFace (i, 200, 120), folder.getChildFile ("meter_preview_" + twoDigits (i) + ".png"));
     }
 
     if (ok && argc == 3)
@@ -73,6 +72,7 @@ int main (int argc, char* argv[])
         ok = writePng (Artwork::drawPanelProof (false), proofs.getChildFile ("panel.png"))
              && writePng (Artwork::drawPanelProof (true), proofs.getChildFile ("panel_dimmed_values.png"))
              && writePng (Artwork::drawKnobProof(), proofs.getChildFile ("knob_frames.png"))
+             && writePng (Artwork::drawLogoProof(), proofs.getChildFile ("logo_about.png"))
              && writePng (Artwork::drawMeterProof(), proofs.getChildFile ("meters.png"));
     }
 

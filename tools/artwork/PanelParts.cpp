@@ -14,24 +14,21 @@ namespace
         return { centre.x - radius, centre.y - radius, radius * 2.0f, radius * 2.0f };
     }
 
-    // A turned metal surface: brightness follows the angle to the light, as on
-    // a machined knob cap. The light stays put while the knob turns.
-    void fillMachinedDisc (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour base, float sheen)
-    {
-        constexpr int wedges = 48;
-        for (int i = 0; i < wedges; ++i)
-        {
-            const auto a0 = juce::MathConstants<float>::twoPi * (float) i / wedges;
-            const auto a1 = juce::MathConstants<float>::twoPi * (float) (i + 1) / wedges + 0.01f;
-            const auto mid = (a0 + a1) * 0.5f;
-            const auto light = std::cos (2.0f * (mid + 0.7f));
-            juce::Path wedge;
-            wedge.addPieSegment (circle (centre, radius), a0, a1, 0.0f);
-            g.setColour (light > 0.0f ? base.brighter (light * sheen) : base.darker (-light * sheen * 0.8f));
-            g.fillPath (wedge);
-        }
-    }
 } // namespace
+
+namespace
+{
+    constexpr float knobSkirtRadius = 40.0f, knobCapRadius = 30.0f;
+}
+
+void drawKnobShadow (juce::Graphics& g, juce::Point<float> knobCentre)
+{
+    const auto c = knobCentre.translated (1.5f, 4.0f);
+    const auto r = knobSkirtRadius + 7.0f;
+    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.75f), c, juce::Colours::transparentBlack,
+                                             { c.x + r, c.y }, true));
+    g.fillEllipse (circle (c, r));
+}
 
 juce::Image drawKnobFrame (float proportion)
 {
@@ -42,21 +39,14 @@ juce::Image drawKnobFrame (float proportion)
 
     const juce::Point<float> c { knobBoundsWidth * 0.5f, knobBoundsHeight * 0.5f };
     const auto angle = knobStartAngle + proportion * (knobEndAngle - knobStartAngle);
-    constexpr float skirt = 40.0f, cap = 30.0f;
-
-    // Soft shadow cast down onto the panel.
-    const juce::Point<float> shadowCentre { c.x + 1.5f, c.y + 4.0f };
-    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.7f), shadowCentre,
-                                             juce::Colours::transparentBlack, { shadowCentre.x + skirt + 6.0f, shadowCentre.y },
-                                             true));
-    g.fillEllipse (circle (shadowCentre, skirt + 6.0f));
+    constexpr float skirt = knobSkirtRadius, cap = knobCapRadius;
 
     // Skirt with grip flutes that turn with the knob.
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3a3b3e), c.x, c.y - skirt, juce::Colour (0xff0b0b0c),
                                              c.x, c.y + skirt, false));
     g.fillEllipse (circle (c, skirt));
 
-    constexpr int flutes = 30;
+    constexpr int flutes = 24;
     for (int i = 0; i < flutes; ++i)
     {
         const auto a = angle + juce::MathConstants<float>::twoPi * (float) i / flutes;

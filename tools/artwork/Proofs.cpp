@@ -72,6 +72,18 @@ juce::Image drawPanelProof (bool otherValues)
     return proof;
 }
 
+juce::Image drawLogoProof()
+{
+    // On the About window's colour, at full size and as the window shows it.
+    juce::Image proof (juce::Image::ARGB, 1200, 400, true);
+    juce::Graphics g (proof);
+    g.fillAll (juce::Colour (0xff30514c));
+    const auto logo = drawLogo();
+    g.drawImageAt (logo, 0, 0);
+    g.drawImage (logo, { 50.0f, 330.0f, 200.0f, 36.0f }, juce::RectanglePlacement::stretchToFit);
+    return proof;
+}
+
 juce::Image drawKnobProof()
 {
     // Frames at the minimum, a quarter, half, three quarters and the maximum,
