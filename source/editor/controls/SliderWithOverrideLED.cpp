@@ -80,9 +80,9 @@ void SliderWithOverrideLED::placeChildren()
 
 void SliderWithOverrideLED::showOverride (bool overridden)
 {
+    // One hold of the message thread for the light, the knob and the light's place.
     withMessageThreadHeld ([this, overridden]
                            { lightAndLock (overridden); });
-    resized();
 }
 
 void SliderWithOverrideLED::lightAndLock (bool overridden)
@@ -90,5 +90,6 @@ void SliderWithOverrideLED::lightAndLock (bool overridden)
     led.setVisible (overridden);
     led.repaint();
     slider.setEnabled (! overridden);
+    placeChildren();
 }
 } // namespace VRN
