@@ -1,13 +1,19 @@
 // Figures for the knob sender against a simulated unit on loopback:
 //  1. latency from a parameter change on the message thread to the request's arrival at the unit;
 //  2. requests per second and values coalesced away under 1 kHz automation of all twenty parameters;
-//  3. how long a refusing or silent unit holds up the next batch.
+//  3. how long a refusing or silent unit holds up the next batch;
+//  4. the time a host's thread spends in a parameter change (the path to the
+//     batch) while the sender's tick and full resends run;
+//  5. the CPU one processor uses at rest, without a unit and with a connected
+//     unit whose knobs do not move.
+// Every figure section can be run alone: latency, stream, held, audio, idle.
 
 #include "core/DeviceValue.h"
 #include "core/PluginProcessor.h"
 #include "device/KnobBatchProcessor.h"
 #include "device/StateIdentifiers.h"
 #include "simulated_unit/SimulatedUnit.h"
+#include "simulated_unit/UnitDataSender.h"
 
 #include <juce_events/juce_events.h>
 
@@ -16,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <map>
 #include <thread>
 #include <vector>
@@ -205,9 +212,172 @@ void heldBatch (SimulatedUnit& good, const char* name, UnitFault fault, int roun
                  name, holds.size(), percentile (holds, 50), *std::max_element (holds.begin(), holds.end()),
                  percentile (waits, 50), *std::max_element (waits.begin(), waits.end()));
 }
+
+void audioThread (SimulatedUnit& unit, int seconds)
+{
+    auto processor = makeProcessor (unit);
+    std::atomic<bool> running { true };
+    std::vector<double> callUs;
+    callUs.reserve (4000000);
+
+    // The host's audio thread: automation of all twenty parameters, as fast as it goes.
+    std::thread host ([&]
+    {
+        for (long tick = 0; running.load(); ++tick)
+        {
+            for (int p = 0; p < 20 && running.load(); ++p)
+            {
+                auto* parameter = processor->apvts.getParameter (parameterIds[p]);
+                const auto value = (float) ((tick + p) % 200) / 200.0f;
+                const auto start = Clock::now();
+                parameter->setValueNotifyingHost (value);
+                callUs.push_back (std::chrono::duration<double, std::micro> (Clock::now() - start).count());
+            }
+
+            if (tick % 20 == 0)
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    // A state restore's full resend, again and again, on another thread.
+    std::thread resend ([&]
+    {
+        while (running.load())
+        {
+            processor->sendAllParameters();
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
+        }
+    });
+
+    pumpFor (seconds * 1000);
+    running = false;
+    host.join();
+    resend.join();
+    pumpFor (200);
+
+    std::printf ("parameter changes on a host thread while the tick and full resends run (%zu calls in %d s):\n", callUs.size(), seconds);
+    std::printf ("  median %.2f us, 99.9th percentile %.2f us, max %.1f us\n",
+                 percentile (callUs, 50), percentile (callUs, 99.9), *std::max_element (callUs.begin(), callUs.end()));
+}
+
+double processCpuMs()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+         + (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+// Runs fn on the message thread and waits for it.
+void onMessageThread (std::function<void()> fn)
+{
+    juce::MessageManager::getInstance()->callFunctionOnMessageThread ([] (void* f) -> void*
+                                                                      {
+                                                                          (*static_cast<std::function<void()>*> (f))();
+                                                                          return nullptr; },
+                                                                      &fn);
+}
+
+// CPU of the whole process over the given time, as a percentage of one core,
+// while the message thread runs JUCE's own loop (which sleeps when idle).
+double cpuPercentOver (int seconds)
+{
+    const auto cpuBefore = processCpuMs();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for (std::chrono::seconds (seconds));
+    return 100.0 * (processCpuMs() - cpuBefore) / milliseconds (Clock::now() - start);
+}
+
+// The same, with the message thread in JUCE's own loop as in a host (the loop
+// above polls with 1 ms sleeps): the change is made on the message thread and
+// its arrival watched from here. Called on a thread of its own.
+void latencyInRunningLoop (SimulatedUnit& unit, int changes)
+{
+    std::unique_ptr<VRN::PluginProcessor> processor;
+    onMessageThread ([&] { processor = makeProcessor (unit); });
+    auto* attack = processor->apvts.getParameter ("0");
+    std::vector<double> latencies;
+
+    for (int i = 1; i <= changes; ++i)
+    {
+        const auto before = unit.requests().size();
+        Clock::time_point start;
+        onMessageThread ([&]
+                         {
+                             start = Clock::now();
+                             attack->setValueNotifyingHost (attack->convertTo0to1 ((float) (i % 256))); });
+
+        const auto end = Clock::now() + std::chrono::seconds (2);
+
+        while (unit.requests().size() == before && Clock::now() < end)
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+
+        if (unit.requests().size() == before)
+        {
+            std::printf ("  change %d never arrived\n", i);
+            continue;
+        }
+
+        latencies.push_back (milliseconds (unit.requests().back().receivedAt - start));
+
+        while (! unit.requestLog().all().back().answered && Clock::now() < end)
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+
+        // A pause as between two knob moves, so that every change starts from rest.
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+
+    onMessageThread ([&] { processor.reset(); });
+    std::printf ("latency from a parameter change to the request's arrival, message thread in its own loop (%zu changes):\n", latencies.size());
+    std::printf ("  median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n",
+                 percentile (latencies, 50), percentile (latencies, 99), *std::max_element (latencies.begin(), latencies.end()));
+}
+
+// Called on a thread of its own while the message thread runs its loop.
+void idleCost (int seconds)
+{
+    std::printf ("CPU at rest, %d s each, in %% of one core (whole process):\n", seconds);
+    const auto nothing = cpuPercentOver (seconds);
+    std::printf ("  nothing but the message loop: %.3f %%\n", nothing);
+
+    std::unique_ptr<VRN::PluginProcessor> processor;
+    onMessageThread ([&] { processor = std::make_unique<VRN::PluginProcessor>(); });
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    const auto alone = cpuPercentOver (seconds);
+    std::printf ("  one processor without a unit: %.3f %% (%.3f %% more)\n", alone, alone - nothing);
+    onMessageThread ([&] { processor.reset(); });
+
+    // A unit sending its 30 datagrams a second, its knobs still.
+    SimulatedUnit unit (SimulatedUnit::Config { "ZARNOV", "ZN00000010", "127.0.0.3", 0, 0 });
+    auto owned = std::make_unique<UnitDataSender>();
+    auto* data = owned.get();
+    unit.addService (std::move (owned));
+
+    if (! unit.start())
+    {
+        std::printf ("  cannot start the unit on 127.0.0.3\n");
+        return;
+    }
+
+    data->addReader ("127.0.0.1", unit.dataPort());
+    const auto unitAlone = cpuPercentOver (seconds);
+
+    onMessageThread ([&]
+                     {
+                         processor = makeProcessor (unit);
+                         processor->apvts.state.setProperty (DEVICE_PORT, (int) unit.dataPort(), nullptr); });
+    std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+    bool connected = false;
+    onMessageThread ([&] { connected = (bool) processor->apvts.state[UDP_CONNECTED]; });
+    const auto following = cpuPercentOver (seconds);
+    std::printf ("  the simulated unit sending 30 datagrams/s, nobody following: %.3f %%\n", unitAlone);
+    std::printf ("  with one processor following it (knobs still%s): %.3f %% (%.3f %% more)\n",
+                 connected ? "" : ", NOT CONNECTED", following, following - unitAlone);
+    onMessageThread ([&] { processor.reset(); });
+}
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
@@ -227,11 +397,41 @@ int main()
         return 1;
     }
 
-    latency (unit, 1000);
-    automationStream (unit, 5);
-    heldBatch (unit, "refusing", UnitFault::refuseConnections, 20);
-    heldBatch (unit, "silent (accepts, never answers)", UnitFault::acceptAndNeverAnswer, 20);
-    heldBatch (unit, "slow (answers after 1 s)", UnitFault::answerSlowly, 10);
+    const auto wanted = [&] (const char* section)
+    {
+        return argc < 2 || std::any_of (argv + 1, argv + argc, [section] (const char* arg) { return juce::String (arg) == section; });
+    };
+
+    if (wanted ("latency"))
+        latency (unit, 1000);
+
+    if (wanted ("stream"))
+        automationStream (unit, 5);
+
+    if (wanted ("held"))
+    {
+        heldBatch (unit, "refusing", UnitFault::refuseConnections, 20);
+        heldBatch (unit, "silent (accepts, never answers)", UnitFault::acceptAndNeverAnswer, 20);
+        heldBatch (unit, "slow (answers after 1 s)", UnitFault::answerSlowly, 10);
+    }
+
+    if (wanted ("audio"))
+        audioThread (unit, 5);
+
+    if (wanted ("loop-latency") || wanted ("idle"))
+    {
+        std::thread figures ([&]
+                             {
+                                 if (wanted ("loop-latency"))
+                                     latencyInRunningLoop (unit, 1000);
+
+                                 if (wanted ("idle"))
+                                     idleCost (10);
+
+                                 juce::MessageManager::getInstance()->stopDispatchLoop(); });
+        juce::MessageManager::getInstance()->runDispatchLoop();
+        figures.join();
+    }
 
     unit.stop();
     home.deleteRecursively();

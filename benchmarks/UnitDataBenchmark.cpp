@@ -278,9 +278,18 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const bool quick = argc > 1 && juce::String (argv[1]) == "--quick";
+    const bool costOnly = argc > 1 && juce::String (argv[1]) == "--cost";
 
-    std::thread figures ([quick]
+    std::thread figures ([quick, costOnly]
                          {
+                             if (costOnly)
+                             {
+                                 std::printf ("Message thread\n");
+                                 messageThreadCost();
+                                 juce::MessageManager::getInstance()->stopDispatchLoop();
+                                 return;
+                             }
+
                              std::printf ("End to end: simulated unit -> UDP receiver -> state tree -> processor (full 23-knob datagrams)\n");
 
                              for (double rate : { 30.0, 1000.0, 5000.0, 20000.0, 0.0 })

@@ -42,19 +42,12 @@ juce_add_binary_data(vrn_panel_font
 set_target_properties(vrn_panel_images vrn_panel_font PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(Zarnovikv2 PUBLIC vrn_panel_images vrn_panel_font)
 
-# The program that draws the pictures: built with the tests, or on request.
-juce_add_console_app(vrn_draw_artwork PRODUCT_NAME "vrn_draw_artwork")
+# The program that draws the pictures: built with the tests, or on request. It
+# links the core for the editor's own meter needle, so that the printed scales
+# follow the needle's law exactly.
 file(GLOB vrn_artwork_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tools/artwork/*.cpp")
-target_sources(vrn_draw_artwork PRIVATE ${vrn_artwork_sources})
-target_compile_definitions(vrn_draw_artwork PRIVATE
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
-    JUCE_DISPLAY_SPLASH_SCREEN=0)
-target_link_libraries(vrn_draw_artwork PRIVATE
-    juce::juce_graphics
-    PkgConfig::VRN_SYSTEM_CODECS
-    vrn_warnings
-    juce::juce_recommended_config_flags)
+add_executable(vrn_draw_artwork ${vrn_artwork_sources})
+target_link_libraries(vrn_draw_artwork PRIVATE vrn_core vrn_warnings)
 if(NOT VRN_BUILD_TESTS)
     set_target_properties(vrn_draw_artwork PROPERTIES EXCLUDE_FROM_ALL ON)
 endif()

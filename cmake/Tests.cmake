@@ -87,3 +87,20 @@ add_test(NAME Display.StandaloneShowsItsWindow
 set_tests_properties(Host.ArdourLoadsVst3AndVst2 Display.StandaloneShowsItsWindow PROPERTIES
     TIMEOUT 600
     SKIP_RETURN_CODE 77)
+
+# The plug-ins' own message threads connect to the default X display when there
+# is one, and a virtual display that one of these tests starts and stops would
+# take the hosts of the others down with it: they run one at a time.
+set_tests_properties(Host.JuceLoadsVst3 Host.JuceLoadsVst2 Host.ArdourLoadsVst3AndVst2
+                     Display.StandaloneShowsItsWindow Display.EditorTests PROPERTIES
+    RESOURCE_LOCK vrn_x_display)
+
+# The standalone program next to a simulated unit in a test network of its own:
+# the state it saves on closing, SIGTERM and SIGINT keeps the unit and the knobs.
+add_test(NAME Display.StandaloneSavesTheUnitAndKnobsWhenStopped
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/standalone-state-test.sh"
+            "$<TARGET_FILE:Zarnovikv2_Standalone>" "$<TARGET_FILE:simulated-unit>")
+set_tests_properties(Display.StandaloneSavesTheUnitAndKnobsWhenStopped PROPERTIES
+    TIMEOUT 300
+    SKIP_RETURN_CODE 77
+    RESOURCE_LOCK vrn_x_display)

@@ -89,6 +89,10 @@ protected:
         ASSERT_NE (readPage (unit, "/info").find ("\"port\": " + std::to_string (unit.dataPort())), std::string::npos);
         tree().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
         tree().setProperty (DEVICE_PORT, (int) unit.dataPort(), nullptr);
+
+        // The new address also starts a reconnect to the unit, which sets
+        // PLUGIN_INIT again when it applies: the tests begin after that.
+        ASSERT_TRUE (waitFor ([&] { return (bool) tree()[CONNECTION] && ! (bool) tree()[DEVICE_FINDER_SEARCHING]; }, 10000));
     }
 
     bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)

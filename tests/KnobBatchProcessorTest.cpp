@@ -1,5 +1,6 @@
 #include "device/KnobBatchProcessor.h"
 #include "simulated_unit/SimulatedUnit.h"
+#include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -201,4 +202,59 @@ TEST_F (KnobBatchProcessorTest, ValuesFromManyThreadsAllArrive)
 
     for (auto& thread : threads)
         thread.join();
+}
+
+TEST_F (KnobBatchProcessorTest, TheTickRestsWhileNothingWaitsAndValuesFromAnyThreadWakeIt)
+{
+    sender->setTargetSource ([this] { return KnobBatchProcessor::Target { unit.address(), unit.httpPort() }; });
+    runMessageLoopFor (50);
+    EXPECT_FALSE (sender->isTicking()) << "nothing was queued";
+
+    sender->queueKnobValue (3, 42.0f);
+    ASSERT_TRUE (waitForRequests (1));
+    EXPECT_EQ (pathsOf (unit), std::vector<std::string> { "/knob?3/42" });
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! sender->isTicking(); }, 1000)) << "the tick stops once everything has left";
+
+    // From a thread that is not the message thread, the tick at rest.
+    std::thread audio ([this] { sender->queueKnobValue (7, 9.0f); sender->queueKnobValue (99, 1.0f); });
+    audio.join();
+    ASSERT_TRUE (waitForRequests (2));
+    EXPECT_EQ (pathsOf (unit).back(), "/knob?7/9") << "id 99 is no knob";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! sender->isTicking(); }, 1000));
+}
+
+TEST_F (KnobBatchProcessorTest, ValuesQueuedTogetherStillShareOneRequestAfterARest)
+{
+    sender->setTargetSource ([this] { return KnobBatchProcessor::Target { unit.address(), unit.httpPort() }; });
+
+    // No message-loop turn between these: one batch, as a full resend makes.
+    for (int id : { 0, 1, 2, 10 })
+        sender->queueKnobValue (id, (float) (id + 100));
+    sender->queueKnobValue (1, 7.0f);
+
+    ASSERT_TRUE (waitForRequests (1));
+    runMessageLoopFor (50);
+    ASSERT_EQ (unit.requests().size(), 1u);
+    EXPECT_EQ (unit.requests()[0].bytes, knobRequest ("/knob?0/100/1/7/2/102/10/110", unit.address()));
+}
+
+TEST_F (KnobBatchProcessorTest, QueueingAKnobValueNeverAllocates)
+{
+    sender->setTargetSource ([this] { return KnobBatchProcessor::Target { unit.address(), unit.httpPort() }; });
+    long allocations = -1;
+
+    // On a thread other than the message thread, as the audio thread is.
+    std::thread audio ([&]
+    {
+        const auto before = allocationsOnThisThread();
+
+        for (int i = 0; i < 1000; ++i)
+            sender->queueKnobValue (i % KnobBatchProcessor::numKnobIds, (float) i);
+
+        allocations = allocationsOnThisThread() - before;
+    });
+    audio.join();
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return unit.knobs().get (999 % 23).value == 999.0; }, 2000));
 }

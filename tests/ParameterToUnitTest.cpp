@@ -2,7 +2,9 @@
 #include "core/PluginProcessor.h"
 #include "device/StateIdentifiers.h"
 #include "simulated_unit/SimulatedUnit.h"
+#include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
+#include "support/ProcessorHelpers.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +18,6 @@ using namespace TestSupport;
 
 namespace
 {
-// The processor reads the unit's HTTP port from the environment once, when it is made.
-struct HttpPortEnvironment
-{
-    explicit HttpPortEnvironment (int port) { ::setenv ("VRN_DEVICE_HTTP_PORT", std::to_string (port).c_str(), 1); }
-    ~HttpPortEnvironment() { ::unsetenv ("VRN_DEVICE_HTTP_PORT"); }
-};
-
 // Splits "/knob?a/b/c/d" into its id/value pairs.
 std::map<std::string, std::string> pairsOf (const std::string& path)
 {
@@ -45,7 +40,16 @@ protected:
         portEnvironment = std::make_unique<HttpPortEnvironment> (unit.httpPort());
         processor = std::make_unique<VRN::PluginProcessor>();
         state().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+
+        // A new address starts a reconnect, which checks the unit and reads its
+        // pages; the tests begin once it has connected, with a clean record.
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return (bool) state()[CONNECTION] && ! (bool) state()[DEVICE_FINDER_SEARCHING]; }, 10000));
+        runMessageLoopFor (50);
+        unit.clearRequests();
+        connectionsBeforeTest = unit.acceptedConnections();
     }
+
+    int connectionsDuringTest() const { return unit.acceptedConnections() - connectionsBeforeTest; }
 
     void TearDown() override
     {
@@ -80,6 +84,7 @@ protected:
     SimulatedUnit unit;
     std::unique_ptr<HttpPortEnvironment> portEnvironment;
     std::unique_ptr<VRN::PluginProcessor> processor;
+    int connectionsBeforeTest = 0;
 };
 } // namespace
 
@@ -126,7 +131,7 @@ TEST_F (ParameterToUnitTest, PluginInitHoldsBackSingleChangesForGood)
 
     state().setProperty (PLUGIN_INIT, false, nullptr);
     runMessageLoopFor (100);
-    EXPECT_EQ (unit.acceptedConnections(), 0) << "nothing is kept for later either";
+    EXPECT_EQ (connectionsDuringTest(), 0) << "nothing is kept for later either";
 }
 
 TEST_F (ParameterToUnitTest, FullResendIgnoresPluginInitAndSendsAllTwenty)
@@ -147,7 +152,7 @@ TEST_F (ParameterToUnitTest, FullResendWithoutAnAddressSendsNothing)
     state().setProperty (DEVICE_IP, juce::String(), nullptr);
     processor->sendAllParameters();
     runMessageLoopFor (100);
-    EXPECT_EQ (unit.acceptedConnections(), 0);
+    EXPECT_EQ (connectionsDuringTest(), 0);
 }
 
 TEST_F (ParameterToUnitTest, ModeIsResentWithTheDualMonoOffset)
@@ -188,4 +193,57 @@ TEST_F (ParameterToUnitTest, AutomationFromAnotherThreadReachesTheUnit)
 
     EXPECT_TRUE (runMessageLoopUntil ([&] { return unit.knobs().get (2).value == 255.0; }, 5000));
     host.join();
+}
+
+TEST_F (ParameterToUnitTest, EveryParameterReachesTheUnit)
+{
+    state().setProperty (PLUGIN_INIT, false, nullptr);
+
+    struct Case
+    {
+        const char* id;
+        float plain;
+        const char* sent;
+    };
+
+    // One row per parameter, each at a value other than its default.
+    const Case cases[] = {
+        { "0", 11.0f, "11" },  { "1", 12.0f, "12" },   { "2", 13.0f, "13" },   { "3", 14.0f, "14" },   { "5", 1.0f, "255" },
+        { "6", 4.0f, "5" },    { "7", 3.0f, "3" },     { "8", 15.0f, "15" },   { "10", 6.0f, "6" },    { "11", 16.0f, "16" },
+        { "12", 17.0f, "17" }, { "14", 1.0f, "1" },    { "15", 18.0f, "18" },  { "16", 19.0f, "19" },  { "17", 20.0f, "20" },
+        { "18", 21.0f, "21" }, { "19", 22.0f, "22" },  { "20", 23.0f, "23" },  { "21", 24.0f, "24" },  { "22", 1.0f, "1" },
+    };
+
+    std::map<std::string, std::string> expected;
+
+    for (auto& c : cases)
+    {
+        setPlain (c.id, c.plain);
+        expected[c.id] = c.sent;
+    }
+
+    ASSERT_EQ (expected.size(), 20u);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return sentPairs().size() == 20; }, 3000));
+    EXPECT_EQ (sentPairs(), expected);
+}
+
+TEST_F (ParameterToUnitTest, AChangeOnTheAudioThreadAllocatesNothingInTheProcessor)
+{
+    state().setProperty (PLUGIN_INIT, false, nullptr);
+    auto* attack = processor->apvts.getParameter ("0");
+    long allocations = -1;
+
+    std::thread audio ([&]
+    {
+        attack->setValueNotifyingHost (0.25f); // the framework's first call may set itself up
+        const auto before = allocationsOnThisThread();
+
+        for (int i = 1; i <= 200; ++i)
+            attack->setValueNotifyingHost ((float) (i % 100) / 100.0f);
+
+        allocations = allocationsOnThisThread() - before;
+    });
+    audio.join();
+
+    EXPECT_EQ (allocations, 0);
 }

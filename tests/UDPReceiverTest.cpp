@@ -41,6 +41,8 @@ juce::String knobsText (int attack)
 
 const Status receiving { true, "Receiving data" };
 const Status heartbeatLost { false, "Heartbeat timeout" };
+const Status stopped { false, "Stopped" };
+const Status waiting { false, "Waiting for data" };
 
 // Holds a UDP port without allowing it to be shared, so that binding it fails.
 class PortBlocker
@@ -177,7 +179,8 @@ TEST_F (UDPReceiverTest, NewDeviceIpTakesEffectFromTheNextDatagramWithoutRestart
 
     EXPECT_EQ (knobsTexts, juce::StringArray (knobsText (1), knobsText (3)));
     EXPECT_EQ (receiver->getThreadId(), threadBefore);
-    EXPECT_EQ (statuses, std::vector<Status> { receiving });
+    EXPECT_EQ (statuses, (std::vector<Status> { receiving, waiting, receiving }))
+        << "the switch to another unit shows in the tree, and so does the new unit's data";
 }
 
 TEST_F (UDPReceiverTest, NewDevicePortRestartsOnTheNewPort)
@@ -203,6 +206,7 @@ TEST_F (UDPReceiverTest, NewDevicePortRestartsOnTheNewPort)
     // The old port is free again: the restart closed its socket.
     PortBlocker oldPort (port);
     EXPECT_TRUE (oldPort.bound);
+    EXPECT_EQ (statuses, (std::vector<Status> { receiving, waiting, receiving }));
 }
 
 TEST_F (UDPReceiverTest, HeartbeatPostsOncePerLossOfData)
@@ -301,8 +305,10 @@ TEST_F (UDPReceiverTest, ClearingTheAddressOrThePortStopsTheThread)
         EXPECT_EQ (lastKnobs(), knobsText (attack));
     }
 
-    // A stop asked for by the tree posts nothing: the state carries into the next run.
-    EXPECT_EQ (statuses, std::vector<Status> { receiving });
+    // After every stop the tree no longer says that data arrives.
+    TestSupport::runMessageLoopFor (100);
+    EXPECT_EQ (statuses, (std::vector<Status> { receiving, stopped, receiving, stopped, receiving, stopped }));
+    EXPECT_FALSE ((bool) tree[UDP_CONNECTED]);
 }
 
 TEST_F (UDPReceiverTest, FailedBindEndsTheThreadAndTheNextChangeTriesAgain)

@@ -343,3 +343,40 @@ TEST_F (UnitDataTest, TreeListenerHandsTheUnitsTextsOn)
     tree.setProperty (UDP_JSON_DATA_KNOBS, knobsWith ({ { 0, element ("88") } }), nullptr);
     EXPECT_EQ (valueOf ("0"), 88.0f) << "every new text is handed on";
 }
+
+TEST_F (UnitDataTest, AKnobReportedAsBeforeStillUndoesWhatChangedSinceTheLastReport)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> meanwhile;
+        bool dragging;
+    };
+
+    const Case cases[] = {
+        { "the editor moved the knob", [&] { processor.apvts.getParameter ("1")->setValueNotifyingHost (0.5f); }, false },
+        { "a preset removed the flag's child", [&] { auto param = tree.getChildWithProperty ("id", "1"); param.removeChild (param.getChildWithName (MANUAL_OVERRIDE), nullptr); }, false },
+        { "the flag was set by someone else", [&] { tree.getChildWithProperty ("id", "1").getChildWithName (MANUAL_OVERRIDE).setProperty (MANUAL_OVERRIDE, false, nullptr); }, false },
+        { "a drag ended", [&] { tree.setProperty (MOUSE_DRAG, false, nullptr); }, true },
+        { "the state was replaced", [&] { auto copy = tree.createCopy(); for (auto param : copy) param.removeAllChildren (nullptr); processor.apvts.replaceState (copy); tree.setProperty (DEVICE_IP, unitAddress, nullptr); }, false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        processor.apvts.getParameter ("1")->setValueNotifyingHost (0.0f);
+        tree.setProperty (MOUSE_DRAG, c.dragging, nullptr);
+
+        // Knob 1 turned by hand; a drag keeps the editor's value unless the unit overrides.
+        apply (knobsWith ({ { 1, element ("90", c.dragging ? "0" : "1") } }));
+        c.meanwhile();
+
+        // The next datagram differs elsewhere, so that it is taken in, and reports knob 1 as before.
+        apply (knobsWith ({ { 1, element ("90", c.dragging ? "0" : "1") }, { 3, element ("7") } }));
+
+        EXPECT_FLOAT_EQ (valueOf ("1"), 90.0f);
+        EXPECT_EQ (overrideFlagOf ("1"), juce::var (! c.dragging));
+        EXPECT_FLOAT_EQ (valueOf ("3"), 7.0f);
+        apply (knobsWith ({}));
+    }
+}

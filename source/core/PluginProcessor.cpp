@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "../editor/WrappedZNVEditor.h"
+
 #include "DeviceJson.h"
 #include "DeviceValue.h"
 #include "../device/StateIdentifiers.h"
@@ -38,16 +40,28 @@ PluginProcessor::PluginProcessor (std::unique_ptr<Platform::LocalAddressTable> a
     presetManager = std::make_unique<Service::PresetManager> (apvts, "Varnholt Audio Works", "Zarnovik");
 
     devicePortValue.referTo (state.getPropertyAsValue (DEVICE_PORT, nullptr));
+    knobBatch.setTargetSource ([this] { return KnobBatchProcessor::Target { knobTarget.address(), knobTarget.port() }; });
 
     // Stopped by a signal, the standalone program saves its state as when its window is closed.
     if (wrapperType == wrapperType_Standalone)
         Platform::quitNormallyOnSignals();
+
+    // Made here, on the message thread, so that the pool's threads only ever copy it.
+    weakThis = this;
 
     kickReconnect();
 }
 
 PluginProcessor::~PluginProcessor()
 {
+    // Results still on their way to the message thread are dropped, and the
+    // link's waits end early, so that a host closing a project is not held up
+    // by a search for a unit that does not answer.
+    masterReference.clear();
+    closing = true;
+    tcpIp->stopWaiting();
+    broadcast->stopWaiting();
+
     // The reconnect jobs use the device link objects: they end before anything they touch goes.
     reconnectPool.removeAllJobs (true, 90000);
     apvts.state.removeListener (this);
@@ -220,7 +234,7 @@ bool PluginProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new WrappedZNVEditor (*this);
 }
 
 bool PluginProcessor::hasEditor() const { return true; }
@@ -231,60 +245,30 @@ const juce::String PluginProcessor::getProgramName (int) { return deviceName; }
 void PluginProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================
-void PluginProcessor::kickReconnect() {}
-void PluginProcessor::timerCallback() {}
-
-void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
-{
-    if (property == UDP_JSON_DATA_KNOBS || property == UDP_JSON_DATA_COMP)
-        processDeviceJson (tree[property].toString(), tree[DEVICE_IP].toString());
-}
-
-void PluginProcessor::valueTreeRedirected (juce::ValueTree&)
-{
-    pluginInitValue.referTo (apvts.state.getPropertyAsValue (PLUGIN_INIT, nullptr));
-    devicePortValue.referTo (apvts.state.getPropertyAsValue (DEVICE_PORT, nullptr));
-}
-
-//==============================================================================
 // Parameter values to the unit.
 
 void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
+    // Hosts call this from the audio thread: nothing on this path locks or allocates.
     const auto deviceValue = toDeviceValue (parameterID, newValue, dualMonoMode.load());
 
     // Until the unit's own knobs have been adopted, a change would overwrite them.
     if (knobTarget.isPluginInit())
         return;
 
-    knobBatch.queueKnob (parameterID, (float) deviceValue, knobTarget.address(), knobTarget.port());
+    knobBatch.queueKnobValue (parameterID.getIntValue(), (float) deviceValue);
 }
 
 void PluginProcessor::sendAllParameters()
 {
-    const auto address = knobTarget.address();
-
-    if (address.isEmpty())
+    if (knobTarget.address().isEmpty())
         return;
 
-    const auto port = knobTarget.port();
-
-    for (int id = 0; id <= 22; ++id)
-    {
-        const juce::String parameterId (id);
-        const auto* value = apvts.getRawParameterValue (parameterId);
-
-        if (value == nullptr)
-            continue;
-
-        const auto text = KnobBatchProcessor::valueText ((float) toDeviceValue (parameterId, value->load(), dualMonoMode.load()));
-
-        // One entry per lock, so that the sender's tick never waits for the whole resend.
-        const juce::ScopedLock lock (knobBatch.pendingLock);
-        knobBatch.pendingKnobs.set (parameterId, text);
-        knobBatch.targetHost = address;
-        knobBatch.targetPort = port;
-    }
+    // One entry at a time, as single changes are queued, so that the sender's
+    // tick never waits for the whole resend.
+    for (int id = 0; id < KnobBatchProcessor::numKnobIds; ++id)
+        if (const auto* value = apvts.getRawParameterValue (juce::String (id)))
+            knobBatch.queueKnobValue (id, (float) toDeviceValue (juce::String (id), value->load(), dualMonoMode.load()));
 }
 
 void PluginProcessor::sendModeToDevice()
@@ -299,7 +283,7 @@ void PluginProcessor::sendModeToDevice()
     if (knobTarget.isPluginInit())
         return;
 
-    knobBatch.queueKnob ("10", (float) deviceValue, knobTarget.address(), knobTarget.port());
+    knobBatch.queueKnobValue (10, (float) deviceValue);
 }
 
 //==============================================================================
@@ -312,6 +296,14 @@ void PluginProcessor::processDeviceJson (const juce::String& jsonText, const juc
         || juce::Time::currentTimeMillis() < ignoreDeviceUntilMs.load())
         return;
 
+    // The unit's own knobs text, thirty times a second, is read without the
+    // general parser; anything else takes the long way.
+    if (const auto readings = DeviceJson::readUnitKnobs (jsonText))
+    {
+        applyDeviceKnobs (*readings);
+        return;
+    }
+
     const auto parsed = DeviceJson::parseObject (jsonText);
     auto* object = parsed.getDynamicObject();
 
@@ -320,51 +312,49 @@ void PluginProcessor::processDeviceJson (const juce::String& jsonText, const juc
 
     static const juce::Identifier knobsMember { "knobs" }, compMember { "comp" };
 
-    if (object->hasProperty (knobsMember) && ! applyDeviceKnobs (object->getProperty (knobsMember)))
-        return;
+    if (object->hasProperty (knobsMember))
+    {
+        DeviceJson::KnobReadings readings;
+        const auto wellFormed = DeviceJson::knobReadingsOf (object->getProperty (knobsMember), readings);
+
+        // A malformed element stops the text there: the elements before it still count.
+        applyDeviceKnobs (readings, wellFormed.has_value());
+
+        if (! wellFormed.has_value())
+            return;
+    }
 
     if (object->hasProperty (compMember))
         applyDeviceMeters (object->getProperty (compMember));
 }
 
-// False when the data is malformed: the rest of the text is then left alone.
-bool PluginProcessor::applyDeviceKnobs (const juce::var& knobs)
+void PluginProcessor::applyDeviceKnobs (const DeviceJson::KnobReadings& knobs, bool complete)
 {
-    const auto* elements = knobs.getArray();
+    if (knobs.count == 0 && complete)
+        return;
 
-    if (elements == nullptr)
-        return false;
+    const bool dragging = apvts.state[MOUSE_DRAG];
 
-    if (elements->isEmpty())
-        return true;
-
-    for (int id = 0; id < elements->size(); ++id)
+    for (int id = 0; id < juce::jmin (knobs.count, DeviceKnobMemory::numKnobs); ++id)
     {
-        // Entries 0 and 4 are read, so an element needs five; nothing past its end is read.
-        const auto* entries = elements->getReference (id).getArray();
+        const auto& reading = knobs.readings[(size_t) id];
 
-        if (entries == nullptr || entries->size() < 5)
-            return false;
+        // Applying a knob that is as the last datagram left it would change nothing.
+        if (knobMemory.isUnchanged (id, reading.value, reading.manualOverride, dragging))
+            continue;
 
-        const auto value = DeviceJson::toFloat (entries->getReference (0));
-        const auto manualOverride = DeviceJson::toFlag (entries->getReference (4));
-
-        if (! value.has_value() || ! manualOverride.has_value())
-            return false;
-
-        if (id <= 22)
-            applyDeviceKnob (id, *value, *manualOverride);
+        const auto flagTree = applyDeviceKnob (id, reading.value, reading.manualOverride);
+        knobMemory.remember (id, reading.value, reading.manualOverride, dragging, flagTree);
     }
 
     // Only now: the first data after a connection is taken over without being sent back.
-    pluginInitValue = false;
-    return true;
+    if (complete)
+        pluginInitValue = false;
 }
 
-void PluginProcessor::applyDeviceKnob (int id, float value, bool manualOverride)
+juce::ValueTree PluginProcessor::applyDeviceKnob (int id, float value, bool manualOverride)
 {
-    const auto parameterId = juce::String (id);
-    auto* parameter = apvts.getParameter (parameterId);
+    auto* parameter = knobMemory.parameterFor (id);
     const bool dragging = apvts.state[MOUSE_DRAG];
 
     if (parameter != nullptr && (manualOverride || ! dragging))
@@ -398,27 +388,27 @@ void PluginProcessor::applyDeviceKnob (int id, float value, bool manualOverride)
         }
     }
 
-    storeManualOverride (parameterId, manualOverride);
+    return storeManualOverride (juce::String (id), manualOverride);
 }
 
-void PluginProcessor::storeManualOverride (const juce::String& parameterId, bool manualOverride)
+juce::ValueTree PluginProcessor::storeManualOverride (const juce::String& parameterId, bool manualOverride)
 {
     auto parameterTree = apvts.state.getChildWithProperty ("id", parameterId);
 
     if (! parameterTree.isValid())
-        return;
+        return {};
 
     if (auto flag = parameterTree.getChildWithName (MANUAL_OVERRIDE); flag.isValid())
     {
         flag.setProperty (MANUAL_OVERRIDE, manualOverride, nullptr);
+        return flag;
     }
-    else
-    {
-        // Given its property before it is appended, so listeners see one change: the new child.
-        juce::ValueTree created (MANUAL_OVERRIDE);
-        created.setProperty (MANUAL_OVERRIDE, manualOverride, nullptr);
-        parameterTree.appendChild (created, nullptr);
-    }
+
+    // Given its property before it is appended, so listeners see one change: the new child.
+    juce::ValueTree created (MANUAL_OVERRIDE);
+    created.setProperty (MANUAL_OVERRIDE, manualOverride, nullptr);
+    parameterTree.appendChild (created, nullptr);
+    return created;
 }
 
 void PluginProcessor::applyDeviceMeters (const juce::var& comp)
@@ -453,7 +443,7 @@ void PluginProcessor::applyDeviceMeters (const juce::var& comp)
 
 void PluginProcessor::setParameterFromDevice (int id, float value)
 {
-    auto* parameter = apvts.getParameter (juce::String (id));
+    auto* parameter = knobMemory.parameterFor (id);
 
     if (parameter == nullptr)
         return;

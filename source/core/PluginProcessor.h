@@ -1,7 +1,10 @@
 #pragma once
 
 #include "ControlLayout.h"
+#include "DeviceJson.h"
+#include "DeviceKnobMemory.h"
 #include "KnobTarget.h"
+#include "ReconnectInputs.h"
 #include "PresetManager.h"
 #include "../device/KnobBatchProcessor.h"
 #include "../device/UDPReceiver.h"
@@ -51,6 +54,14 @@ public:
     // Queues one search for the unit on the reconnect pool, unless one is pending.
     void kickReconnect();
 
+    // Points the link at the unit at this address (already in DEVICE_IP) and checks
+    // it with one TCP connect; on failure DEVICE_IP and currentIp end empty. An
+    // empty address only forgets currentIp.
+    void connectToDevice (const juce::String& address);
+
+    // Forgets the current unit and searches again at once.
+    void rescanDevices();
+
     // Applies a knobs or comp text of the unit's data that came from this address.
     void processDeviceJson (const juce::String& jsonText, const juce::String& deviceAddress);
 
@@ -94,7 +105,7 @@ private:
     juce::Value pluginInitValue;
     std::atomic<bool> reconnectPending { false };
     std::atomic<bool> applyingReconnect { false };
-    juce::int64 lastReconnectMs = 0;
+    juce::int64 lastReconnectMs = 0; // message thread only
     std::atomic<bool> resendPending { false };
     juce::String savedSerial;
     juce::CriticalSection savedSerialLock;
@@ -107,7 +118,22 @@ public:
 private:
     KnobBatchProcessor knobBatch;
     KnobTarget knobTarget { apvts.state };
+    DeviceKnobMemory knobMemory { apvts };
+    ReconnectInputs reconnectInputs { apvts.state };
     juce::Value devicePortValue;
+
+    // Set first thing in the destructor: the link's waits end early and nothing new starts.
+    std::atomic<bool> closing { false };
+
+    // The automatic checks of the tree reactions run on the pool, one of each at a time.
+    std::atomic<bool> portCheckPending { false };
+    std::atomic<bool> reachabilityCheckPending { false };
+    juce::WeakReference<PluginProcessor> weakThis;
+
+    void attemptReconnect();
+    void applyReconnectResult (const juce::String& address, const juce::String& serial, int port);
+    void checkPortAfterBroadcast (const juce::String& address);
+    void checkReachabilityAfterDataChange();
 
     void timerCallback() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
@@ -133,9 +159,9 @@ private:
     void migrateLegacyProperty (const juce::Identifier& legacyProperty, const juce::String& parameterId);
     void saveDeviceSettings();
 
-    bool applyDeviceKnobs (const juce::var& knobs);
-    void applyDeviceKnob (int id, float value, bool manualOverride);
-    void storeManualOverride (const juce::String& parameterId, bool manualOverride);
+    void applyDeviceKnobs (const DeviceJson::KnobReadings& knobs, bool complete = true);
+    juce::ValueTree applyDeviceKnob (int id, float value, bool manualOverride);
+    juce::ValueTree storeManualOverride (const juce::String& parameterId, bool manualOverride);
     void applyDeviceMeters (const juce::var& comp);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginProcessor)

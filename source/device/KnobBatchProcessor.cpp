@@ -3,6 +3,8 @@
 #include "HttpGetRequest.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -39,13 +41,46 @@ private:
 };
 
 //==============================================================================
+class KnobBatchProcessor::Waker : public juce::Thread
+{
+public:
+    explicit Waker (KnobBatchProcessor& ownerToWake) : juce::Thread ("Knob Sender Wake"), owner (ownerToWake) {}
+
+    void run() override
+    {
+        for (;;)
+        {
+            owner.wakeSignal.wait();
+
+            if (threadShouldExit())
+                return;
+
+            owner.wakeRaised = false;
+            owner.triggerAsyncUpdate();
+        }
+    }
+
+private:
+    KnobBatchProcessor& owner;
+};
+
+//==============================================================================
 KnobBatchProcessor::KnobBatchProcessor()
 {
-    startTimer (tickIntervalMs);
+    for (auto& slot : knobSlots)
+        slot.store (0);
+
+    waker = std::make_unique<Waker> (*this);
+    waker->startThread();
 }
 
 KnobBatchProcessor::~KnobBatchProcessor()
 {
+    waker->signalThreadShouldExit();
+    wakeSignal.raise();
+    waker->stopThread (-1);
+
+    cancelPendingUpdate();
     stopTimer();
     requestPool.removeAllJobs (true, destructionWaitMs);
 }
@@ -62,49 +97,167 @@ void KnobBatchProcessor::queueKnob (const juce::String& parameterId, float devic
 {
     const auto text = valueText (deviceValue);
 
-    const juce::ScopedLock lock (pendingLock);
-    pendingKnobs.set (parameterId, text);
-    targetHost = host;
-    targetPort = port;
+    {
+        const juce::ScopedLock lock (pendingLock);
+        pendingKnobs.set (parameterId, text);
+        targetHost = host;
+        targetPort = port;
+    }
+
+    wake();
+}
+
+void KnobBatchProcessor::queueKnobValue (int knobId, float deviceValue) noexcept
+{
+    if (knobId < 0 || knobId >= numKnobIds)
+        return;
+
+    std::uint32_t bits = 0;
+    std::memcpy (&bits, &deviceValue, sizeof (bits));
+    knobSlots[(size_t) knobId].store (slotFull | bits);
+    slotsPending.store (true);
+    wake();
+}
+
+void KnobBatchProcessor::setTargetSource (std::function<Target()> source)
+{
+    targetSource = std::move (source);
+}
+
+void KnobBatchProcessor::wake() noexcept
+{
+    // A running tick collects the value; it looks at the pending values again
+    // after it has cleared this flag, so a value is never left behind.
+    if (ticking.load())
+        return;
+
+    if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        messageManager != nullptr && messageManager->isThisTheMessageThread())
+    {
+        triggerAsyncUpdate();
+        return;
+    }
+
+    if (! wakeRaised.exchange (true))
+        wakeSignal.raise();
+}
+
+void KnobBatchProcessor::handleAsyncUpdate()
+{
+    if (isTimerRunning())
+        return;
+
+    // At most one request per tick interval, as when the tick ran all the time.
+    if (const auto sinceLast = juce::Time::getMillisecondCounterHiRes() - lastRequestMs; sinceLast < tickIntervalMs)
+    {
+        ticking = true;
+        startTimer (juce::jlimit (1, tickIntervalMs, (int) std::ceil (tickIntervalMs - sinceLast)));
+        return;
+    }
+
+    tick();
 }
 
 void KnobBatchProcessor::timerCallback()
 {
-    if (requestInFlight->load())
+    tick();
+}
+
+void KnobBatchProcessor::collectSlots()
+{
+    if (! slotsPending.exchange (false))
         return;
 
-    juce::String host, path ("/knob?");
-    int port = 0;
+    const auto target = targetSource != nullptr ? targetSource() : Target {};
+    const juce::ScopedLock lock (pendingLock);
+    bool any = false;
 
+    for (int id = 0; id < numKnobIds; ++id)
     {
-        const juce::ScopedLock lock (pendingLock);
-
-        if (pendingKnobs.size() == 0)
-            return;
-
-        host = targetHost;
-        port = targetPort;
-
-        bool first = true;
-
-        for (juce::HashMap<juce::String, juce::String>::Iterator entry (pendingKnobs); entry.next();)
+        if (const auto slot = knobSlots[(size_t) id].exchange (0); slot != 0)
         {
-            if (! first)
-                path << "/";
-
-            path << entry.getKey() << "/" << entry.getValue();
-            first = false;
+            const auto bits = (std::uint32_t) (slot & 0xffffffffu);
+            float value = 0.0f;
+            std::memcpy (&value, &bits, sizeof (value));
+            pendingKnobs.set (juce::String (id), valueText (value));
+            any = true;
         }
-
-        pendingKnobs.clear();
     }
 
-    // Values queued while no unit is known have nowhere to go.
-    if (host.isEmpty())
-        return;
+    if (any)
+    {
+        targetHost = target.host;
+        targetPort = target.port;
+    }
+}
 
-    requestInFlight->store (true);
-    requestPool.addJob (new KnobRequestJob (host, port, path, requestInFlight), true);
+bool KnobBatchProcessor::hasPendingValues()
+{
+    if (slotsPending.load())
+        return true;
+
+    const juce::ScopedLock lock (pendingLock);
+    return pendingKnobs.size() > 0;
+}
+
+void KnobBatchProcessor::tick()
+{
+    collectSlots();
+
+    if (! requestInFlight->load())
+    {
+        juce::String host, path ("/knob?");
+        int port = 0;
+        bool any = false;
+
+        {
+            const juce::ScopedLock lock (pendingLock);
+
+            if (pendingKnobs.size() > 0)
+            {
+                any = true;
+                host = targetHost;
+                port = targetPort;
+
+                bool first = true;
+
+                for (juce::HashMap<juce::String, juce::String>::Iterator entry (pendingKnobs); entry.next();)
+                {
+                    if (! first)
+                        path << "/";
+
+                    path << entry.getKey() << "/" << entry.getValue();
+                    first = false;
+                }
+
+                pendingKnobs.clear();
+            }
+        }
+
+        // Values queued while no unit is known have nowhere to go.
+        if (any && host.isNotEmpty())
+        {
+            requestInFlight->store (true);
+            lastRequestMs = juce::Time::getMillisecondCounterHiRes();
+            requestPool.addJob (new KnobRequestJob (host, port, path, requestInFlight), true);
+        }
+    }
+
+    // Cleared before the last look, so that a value queued meanwhile either
+    // sees the flag down and wakes the sender, or is seen here.
+    ticking = false;
+
+    if (hasPendingValues())
+    {
+        ticking = true;
+
+        if (! isTimerRunning() || getTimerInterval() != tickIntervalMs)
+            startTimer (tickIntervalMs);
+    }
+    else
+    {
+        stopTimer();
+    }
 }
 
 void KnobBatchProcessor::sendKnobRequest (const juce::String& host, int port, const juce::String& path,

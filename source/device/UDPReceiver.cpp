@@ -14,6 +14,10 @@ namespace
     constexpr int waitIntervalMs = 100;
     constexpr int restartTimeoutMs = 1000;
     constexpr int destructionTimeoutMs = 5000;
+
+    // The reasons of a stop or a switch asked for by the tree.
+    const char* const stoppedReason = "Stopped";
+    const char* const waitingReason = "Waiting for data";
 } // namespace
 
 UDPReceiver::UDPReceiver (juce::AudioProcessorValueTreeState& state)
@@ -49,6 +53,13 @@ void UDPReceiver::valueTreePropertyChanged (juce::ValueTree&, const juce::Identi
     if (property != DEVICE_PORT && property != DEVICE_IP)
         return;
 
+    juce::String previousAddress;
+
+    {
+        const juce::ScopedLock lock (acceptedIpLock);
+        previousAddress = acceptedIp;
+    }
+
     copyAddressForThread();
 
     const auto address = deviceIpValue.toString();
@@ -63,15 +74,29 @@ void UDPReceiver::valueTreePropertyChanged (juce::ValueTree&, const juce::Identi
         else if (port != boundPort.load())
         {
             stopReceiving (restartTimeoutMs);
+            reportStopped (waitingReason);
             startReceiving (port);
         }
-
-        // Same port: the thread reads the new address from the next datagram on.
+        else if (address != previousAddress)
+        {
+            // Same port: the thread takes the new unit's datagrams from the next one
+            // on, and the first of them reports it as a new connection.
+            reportStopped (waitingReason);
+        }
     }
     else if (isThreadRunning())
     {
         stopReceiving (restartTimeoutMs);
+        reportStopped (stoppedReason);
     }
+}
+
+void UDPReceiver::reportStopped (const juce::String& reason)
+{
+    // The tree's own stop or switch: the data it heard came from a unit that is
+    // no longer listened to, so the tree must not go on saying "Receiving data".
+    if (connected.exchange (false))
+        postStatus (false, reason);
 }
 
 void UDPReceiver::valueTreeRedirected (juce::ValueTree&)
@@ -216,15 +241,19 @@ void UDPReceiver::run()
 
 void UDPReceiver::setConnectionStatus (bool isConnected, const juce::String& reason)
 {
-    // A stop or restart asked for by the tree or by destruction changes nothing
-    // here: the connection state carries over into the next run, whose heartbeat
-    // reports a loss of data as usual.
+    // A stop or restart asked for by the tree is reported by the message thread
+    // once the thread has ended (reportStopped); destruction reports nothing.
     if (threadShouldExit() || socketShutDown.load())
         return;
 
     if (connected.exchange (isConnected) == isConnected)
         return;
 
+    postStatus (isConnected, reason);
+}
+
+void UDPReceiver::postStatus (bool isConnected, const juce::String& reason)
+{
     auto post = [weak = weakThis, isConnected, reason]
     {
         if (auto* receiver = weak.get())

@@ -60,6 +60,8 @@ private:
     juce::WeakReference<UDPReceiver> weakThis;
 
     void setConnectionStatus (bool isConnected, const juce::String& reason);
+    void postStatus (bool isConnected, const juce::String& reason);
+    void reportStopped (const juce::String& reason);
     void processIncomingData (const juce::String& text);
     void storePendingTexts();
 

@@ -52,6 +52,12 @@ namespace TestNetwork
         return {};
     }
 
+    bool setUnitLinkUp (const UnitPlace& unit, bool up)
+    {
+        const auto command = "ip -n " + prefix() + unit.name + " link set eth0 " + (up ? "up" : "down");
+        return std::system (command.c_str()) == 0;
+    }
+
     bool runInNamespace (const UnitPlace& unit, const std::function<void()>& fn)
     {
         bool entered = false;

@@ -36,6 +36,10 @@ namespace TestNetwork
     // ("host", "a1", ...); threads it starts from then on start there too.
     bool enterNamespace (const std::string& name);
 
+    // Takes the unit's interface down or up again: while it is down the unit is
+    // switched off as the network sees it, its packets dropped rather than refused.
+    bool setUnitLinkUp (const UnitPlace& unit, bool up);
+
     // Runs fn on a thread of its own inside the unit's namespace and waits for it.
     // Sockets made there stay in that namespace, and threads started there start
     // in it too. False when the namespace cannot be entered.

@@ -67,8 +67,8 @@ namespace Places
 } // namespace Places
 
 // The needle's angle for a reading in VU decibels (-20 to 0), in radians
-// clockwise from straight up; it follows the law of the editor's meter needle,
-// so that the printed scale sits where the needle points.
+// clockwise from straight up: the editor's own needle answers, so that the
+// printed scale sits where the needle points.
 float meterNeedleAngle (float decibels);
 
 // The knob's shadow on the panel: it does not turn, so the background carries
@@ -101,4 +101,8 @@ void drawText (juce::Graphics& g, const juce::String& text, juce::Font font, juc
 void fillTextPath (juce::Graphics& g, const juce::String& text, juce::Font font, juce::Point<float> centre,
                    const juce::FillType& fill);
 juce::Path textPath (const juce::String& text, juce::Font font, juce::Point<float> centre);
+
+// The product's wordmark, "ZARNOVIK" with a meter dial for its O, centred.
+void drawWordmark (juce::Graphics& g, float height, juce::Point<float> centre, juce::Colour letters,
+                   juce::Colour dial);
 } // namespace Artwork

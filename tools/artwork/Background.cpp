@@ -115,7 +115,7 @@ namespace
 
 juce::Image drawBackground()
 {
-    juce::Image image (juce::Image::ARGB, width, height, false);
+    juce::Image image (juce::Image::RGB, width, height, false);
     juce::Graphics g (image);
     drawPlate (g);
 
@@ -145,7 +145,7 @@ juce::Image drawBackground()
 
     // The maker's plate, beside the bypass switch.
     const juce::Point<float> plate { 850.0f, 330.0f };
-    drawText (g, "ZARNOVIK", panelFont (40.0f).withExtraKerningFactor (0.16f), plate, Palette::print);
+    drawWordmark (g, 40.0f, plate, Palette::print, Palette::copper);
     g.setColour (Palette::copper);
     g.fillRect (plate.x - 95.0f, plate.y + 24.0f, 190.0f, 1.5f);
     drawText (g, "VARNHOLT AUDIO WORKS", panelFont (11.0f).withExtraKerningFactor (0.35f), { plate.x, plate.y + 38.0f },

@@ -1,18 +1,14 @@
 #include "MeterStyle.h"
 
+#include "editor/meters/ZNVMeterNeedle.h"
+
 namespace Artwork
 {
 float meterNeedleAngle (float decibels)
 {
-    const auto x = juce::jlimit (-20.0f, 0.0f, decibels);
-    float d;
-    if (x <= -9.0f)
-        d = 0.15f * juce::jlimit (0.0f, 1.0f, (x + 20.0f) / 11.0f);
-    else if (x <= -4.0f)
-        d = 0.15f + 0.2f * (x + 9.0f) / 5.0f;
-    else
-        d = 0.35f + 0.65f * std::pow ((x + 4.0f) / 4.0f, 1.5f);
-    return d * 1.01876688f - 0.615998566f;
+    // The unit reports 800 steps per decibel.
+    VRN::ZNVMeterNeedle needle;
+    return needle.valueToAngle (decibels * 800.0f);
 }
 
 namespace
@@ -119,10 +115,11 @@ namespace
         {
             width *= weight;
             if (s.glow)
-                for (float extra : { 5.0f, 3.0f, 1.6f })
+                for (float extra : { 3.2f, 2.0f, 1.0f })
                 {
-                    g.setColour (colour.withAlpha (0.12f));
-                    g.strokePath (path, juce::PathStrokeType (width + extra));
+                    g.setColour (colour.withAlpha (0.1f));
+                    g.strokePath (path, juce::PathStrokeType (width + extra * weight, juce::PathStrokeType::curved,
+                                                              juce::PathStrokeType::rounded));
                 }
 
             if (s.engraved)
@@ -444,8 +441,8 @@ namespace
                 case H::wedge:
                 {
                     juce::Path wedge;
-                    wedge.addPieSegment (pivot.x - r, pivot.y - r, r * 2.0f, r * 2.0f, zero, right, (r - 26.0f) / r);
-                    g.setColour (s.hot.withAlpha (0.75f));
+                    wedge.addPieSegment (pivot.x - r, pivot.y - r, r * 2.0f, r * 2.0f, zero, right, (r - 18.0f) / r);
+                    g.setColour (s.hot.withAlpha (0.6f));
                     g.fillPath (wedge);
                     break;
                 }
@@ -496,9 +493,22 @@ namespace
         void drawNumbers()
         {
             const auto font = panelFont (s.numberSize * (1.0f + (weight - 1.0f) * 0.4f)).withHorizontalScale (s.numberWidth).withExtraKerningFactor (s.numberSpacing);
-            const auto gap = s.numberSize * 0.5f + (s.scale == MeterStyle::Scale::ticksOnly ? 8.0f : 9.0f);
-            const auto r = s.numbersInside ? s.radius - gap - (s.scale == MeterStyle::Scale::ledBlocks ? 14.0f : 0.0f)
-                                           : s.radius + gap;
+            // Clear of the marks on the numbers' side of the line.
+            const auto marksReach = [this]
+            {
+                using S = MeterStyle::Scale;
+                switch (s.scale)
+                {
+                    case S::ticksOnly:
+                        return s.numbersInside ? 16.0f : 6.0f;
+                    case S::ledBlocks:
+                        return s.numbersInside ? 16.0f : 4.0f;
+                    default:
+                        return 7.0f;
+                }
+            }();
+            const auto gap = s.numberSize * 0.5f + marksReach + 2.0f;
+            const auto r = s.numbersInside ? s.radius - gap : s.radius + gap;
 
             for (auto& m : marks (false))
             {

@@ -202,25 +202,10 @@ juce::Image drawLogo()
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (width / shownWidth, height / shownHeight));
 
-    // The emblem: a meter arc with its needle, inside a ring.
-    const juce::Point<float> e { 18.0f, 18.0f };
+    drawWordmark (g, 22.0f, { 100.0f, 13.5f }, juce::Colours::white, Palette::copper);
     g.setColour (Palette::copper);
-    g.drawEllipse (circle (e, 15.0f), 1.6f);
-    juce::Path arc;
-    arc.addCentredArc (e.x, e.y + 5.0f, 10.0f, 10.0f, 0.0f, -1.0f, 1.0f, true);
-    g.setColour (juce::Colours::white);
-    g.strokePath (arc, juce::PathStrokeType (1.3f));
-    for (float a = -1.0f; a <= 1.01f; a += 0.5f)
-        g.drawLine ({ polar (e.translated (0, 5.0f), 10.0f, a), polar (e.translated (0, 5.0f), 12.5f, a) }, 1.0f);
-    g.setColour (Palette::copper);
-    g.drawLine ({ e.translated (0, 5.0f), polar (e.translated (0, 5.0f), 13.0f, 0.55f) }, 1.5f);
-    g.fillEllipse (circle (e.translated (0, 5.0f), 1.8f));
-
-    drawText (g, "ZARNOVIK", panelFont (21.0f).withExtraKerningFactor (0.14f), { 117.0f, 14.0f },
-              juce::Colours::white);
-    g.setColour (Palette::copper);
-    g.fillRect (38.0f, 24.0f, 158.0f, 0.9f);
-    drawText (g, "VARNHOLT AUDIO WORKS", panelFont (7.0f).withExtraKerningFactor (0.32f), { 117.0f, 30.5f },
+    g.fillRect (14.0f, 24.5f, 172.0f, 0.9f);
+    drawText (g, "VARNHOLT AUDIO WORKS", panelFont (7.0f).withExtraKerningFactor (0.32f), { 100.0f, 30.8f },
               juce::Colour (0xffe9d9c4));
 
     return image;

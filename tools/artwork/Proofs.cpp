@@ -1,24 +1,23 @@
 #include "Artwork.h"
 
+#include "editor/meters/ZNVMeterNeedle.h"
+
 namespace Artwork
 {
 namespace
 {
-    // The needle as the editor draws it over a meter of the given size.
-    void drawNeedle (juce::Graphics& g, juce::Rectangle<float> meter, float decibels)
+    // The editor's own needle over a meter placed at the given bounds.
+    void drawNeedle (juce::Graphics& g, juce::Rectangle<int> meter, float decibels)
     {
-        const auto angle = meterNeedleAngle (decibels);
-        const juce::Point<float> pivot { meter.getX() + 0.5f * meter.getWidth(), meter.getY() + 1.3f * meter.getHeight() };
-        const auto tip = pivot.getPointOnCircumference (1.13f * meter.getHeight(), angle);
-        juce::Path needle;
-        needle.startNewSubPath (pivot);
-        needle.lineTo (tip);
+        VRN::ZNVMeterNeedle needle;
+        needle.setBounds (meter.withZeroOrigin());
+        needle.targetValue = decibels * 800.0f;
+        needle.timerCallback();
 
-        juce::Graphics::ScopedSaveState clip (g);
-        g.reduceClipRegion (meter.toNearestInt());
-        g.setColour (juce::Colours::white.withAlpha (0.9f));
-        g.strokePath (needle, juce::PathStrokeType (1.5f * meter.getHeight() / 183.0f, juce::PathStrokeType::curved,
-                                                    juce::PathStrokeType::rounded));
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (meter.getPosition());
+        g.reduceClipRegion (meter.withZeroOrigin());
+        needle.paintEntireComponent (g, false);
     }
 
     void drawStrip (juce::Graphics& g, juce::Rectangle<float> strip, juce::Colour background, juce::Colour text,
@@ -63,7 +62,7 @@ juce::Image drawPanelProof (bool otherValues)
 
     const auto design = otherValues ? 7 : 0;
     g.drawImage (drawMeterFace (design), Places::meter.toFloat(), juce::RectanglePlacement::stretchToFit);
-    drawNeedle (g, Places::meter.toFloat(), otherValues ? -3.0f : -20.0f);
+    drawNeedle (g, Places::meter, otherValues ? -3.0f : -20.0f);
     drawStrip (g, Places::statusStrip.toFloat(), otherValues ? juce::Colour (0xffd32f2f) : juce::Colours::white,
                otherValues ? juce::Colours::white : juce::Colours::black,
                otherValues ? "No unit found" : "Connected: ZN00000001");
@@ -119,7 +118,7 @@ juce::Image drawMeterProof()
         const juce::Rectangle<float> place ((float) (gap + (i % 7) * (w + gap)), (float) (gap + (i / 7) * (h + gap)),
                                             (float) w, (float) h);
         g.drawImage (drawMeterFace (i), place, juce::RectanglePlacement::stretchToFit);
-        drawNeedle (g, place, -3.0f - (float) (i % 4) * 4.0f);
+        drawNeedle (g, place.toNearestInt(), -3.0f - (float) (i % 4) * 4.0f);
         g.setColour (juce::Colours::black.withAlpha (0.45f));
         g.fillRect (place.withTop (place.getBottom() - 30.0f));
         drawText (g, juce::String (i), panelFont (14.0f), place.getTopLeft().translated (12, 12), juce::Colours::red);

@@ -1,5 +1,6 @@
 #include "device/DiagnosticLog.h"
 #include "device/StateIdentifiers.h"
+#include "device/TreePost.h"
 #include "platform/DiscoverySocket.h"
 
 namespace VRN
@@ -84,6 +85,9 @@ int Broadcast::broadcastToAllInterfaces()
 {
     // Two cycles would refill the same lists and both want port 4028.
     const juce::ScopedLock cycle (cycleLock);
+
+    if (stopping.load())
+        return -1;
 
     logToFile (1, "Start Broadcast To All Interfaces", VRN_LOG_SOURCE_FILE, 63, deviceName.toStdString());
     publishPropertyAsync (StateIdentifiers::BROADCAST, true);
@@ -236,7 +240,7 @@ int Broadcast::exchange (juce::uint32 broadcastAddress, juce::uint32 localAddres
         const auto now = juce::Time::getMillisecondCounter();
         const auto end = juce::jmin (quietEnd, listenEnd);
 
-        if ((int) (end - now) <= 0 || (job != nullptr && job->shouldExit()))
+        if ((int) (end - now) <= 0 || (job != nullptr && job->shouldExit()) || stopping.load())
             return heardAny ? 1 : -6;
 
         const auto wait = socket.waitUntilReadable (juce::jmin ((int) (end - now), stopCheckMs));
@@ -319,8 +323,8 @@ void Broadcast::publishPropertyAsync (const juce::Identifier& property, const ju
 
     // The post holds the tree, not the broadcaster: it lands even when the
     // broadcaster is gone by then.
-    juce::MessageManager::callAsync ([target, property, value]() mutable
-                                     { target.setProperty (property, value, nullptr); });
+    postTreeChange (target, [property, value] (juce::ValueTree& tree)
+                    { tree.setProperty (property, value, nullptr); });
 }
 
 void Broadcast::publishListSnapshotAsync()

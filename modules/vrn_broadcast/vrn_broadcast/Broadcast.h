@@ -43,6 +43,10 @@ public:
     // made while another thread's cycle runs waits for that cycle to end.
     int broadcastToAllInterfaces();
 
+    // Ends the listening of every job early from now on, and starts no further
+    // cycle (it returns -1): the broadcaster's owner is going away.
+    void stopWaiting() { stopping = true; }
+
     // One probe to broadcastAddress from localAddress:4028 and the collection of
     // the replies: 1 (replies came, then 500 ms of quiet), -5 (a receive failed
     // or a reply was too long), -6 (nothing within 1 s), 10 (no socket).
@@ -112,6 +116,7 @@ private:
 
     std::unique_ptr<Platform::LocalAddressTable> addressTable;
     juce::CriticalSection cycleLock;
+    std::atomic<bool> stopping { false };
 
     void handleJobDone (bool ok, std::atomic<int>& pendingJobs);
     bool recordReply (const juce::String& reply, juce::uint32 senderAddress);

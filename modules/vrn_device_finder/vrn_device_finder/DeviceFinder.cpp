@@ -1,5 +1,6 @@
 #include "device/DiagnosticLog.h"
 #include "device/StateIdentifiers.h"
+#include "device/TreePost.h"
 #include "platform/Sockets.h"
 
 namespace VRN
@@ -335,8 +336,11 @@ int DeviceFinder::isDeviceReachable()
 
 int DeviceFinder::isDeviceReachable (const juce::String& address)
 {
-    for (int i = 0; i < probeTries; ++i)
-        if (Platform::probeTcpConnection (address, tcpIp->getHttpPort(), probeTimeoutMs) == Platform::probeConnected)
+    // The client's stop ends the probes early too: its owner is going away.
+    const auto* stop = tcpIp->stopFlag();
+
+    for (int i = 0; i < probeTries && ! stop->load(); ++i)
+        if (Platform::probeTcpConnection (address, tcpIp->getHttpPort(), probeTimeoutMs, stop) == Platform::probeConnected)
             return 1;
 
     return -1;
@@ -422,8 +426,8 @@ void DeviceFinder::publishProperty (const juce::Identifier& property, const juce
         return;
     }
 
-    juce::MessageManager::callAsync ([tree = treeValues().tree, property, value]() mutable
-                                     { tree.setProperty (property, value, nullptr); });
+    postTreeChange (treeValues().tree, [property, value] (juce::ValueTree& tree)
+                    { tree.setProperty (property, value, nullptr); });
 }
 
 void DeviceFinder::rememberOtherUnitAsync (const juce::String& serial) const
@@ -436,8 +440,8 @@ void DeviceFinder::rememberOtherUnitAsync (const juce::String& serial) const
 
     // Looked up when the post lands, so that two searches whose posts are both
     // still queued cannot each add the same unit.
-    juce::MessageManager::callAsync ([tree = treeValues().tree, serial]() mutable
-                                     { rememberOtherUnit (tree, serial); });
+    postTreeChange (treeValues().tree, [serial] (juce::ValueTree& tree)
+                    { rememberOtherUnit (tree, serial); });
 }
 
 void DeviceFinder::rememberOtherUnit (juce::ValueTree& root, const juce::String& serial)

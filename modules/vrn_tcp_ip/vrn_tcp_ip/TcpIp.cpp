@@ -1,6 +1,7 @@
 #include "device/DiagnosticLog.h"
 #include "device/HttpGetRequest.h"
 #include "device/StateIdentifiers.h"
+#include "device/TreePost.h"
 #include "platform/Sockets.h"
 
 namespace VRN
@@ -56,25 +57,22 @@ TcpIp::~TcpIp()
 //==============================================================================
 TcpIp::Exchange TcpIp::exchange (const juce::String& path, const juce::String& host, juce::String& response) const
 {
-    juce::StreamingSocket socket;
+    Platform::TcpStream socket (&stopping);
 
     if (! socket.connect (host, httpPort, connectTimeoutMs))
         return Exchange::noConnection;
 
     const auto request = makeHttpGetRequest (path, host).toStdString();
 
-    if (! socket.isConnected() || socket.write (request.data(), (int) request.size()) < 0)
-    {
-        socket.close();
+    if (! socket.isConnected() || ! socket.writeAll (request.data(), request.size()))
         return Exchange::writeFailed;
-    }
 
     juce::MemoryOutputStream collected (256);
     char buffer[readChunkBytes];
 
-    while (socket.isConnected() && socket.waitUntilReady (true, readTimeoutMs) == 1)
+    while (socket.waitUntilReadable (readTimeoutMs) == 1)
     {
-        const auto received = socket.read (buffer, readChunkBytes, false);
+        const auto received = socket.read (buffer, readChunkBytes);
 
         if (received < 1)
             break;
@@ -85,8 +83,6 @@ TcpIp::Exchange TcpIp::exchange (const juce::String& path, const juce::String& h
         if (collected.getDataSize() >= (size_t) maximumResponseBytes)
             break;
     }
-
-    socket.close();
 
     const auto* data = static_cast<const char*> (collected.getData());
     const auto size = collected.getDataSize() >= (size_t) maximumResponseBytes ? wholeCharactersIn (data, collected.getDataSize())
@@ -148,7 +144,7 @@ int TcpIp::checkConnection()
         address = deviceIpCopy;
     }
 
-    switch (Platform::probeTcpConnection (address, httpPort, checkTimeoutMs))
+    switch (Platform::probeTcpConnection (address, httpPort, checkTimeoutMs, &stopping))
     {
         case Platform::probeConnected:      return checkConnected;
         case Platform::probeSocketFailed:   return checkSocketFailed;
@@ -183,10 +179,8 @@ void TcpIp::setIp (const juce::String& address)
         return;
     }
 
-    juce::MessageManager::callAsync ([tree = stateTree, address]() mutable
-    {
-        tree.setProperty (SLAVE_CONNECTED_IP, address, nullptr);
-    });
+    postTreeChange (stateTree, [address] (juce::ValueTree& tree)
+                    { tree.setProperty (SLAVE_CONNECTED_IP, address, nullptr); });
 }
 
 juce::String TcpIp::getSlaveConnectedIp() const

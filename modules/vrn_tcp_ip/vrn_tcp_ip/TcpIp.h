@@ -51,6 +51,13 @@ public:
     // The unit's HTTP port, fixed at construction.
     int getHttpPort() const { return httpPort; }
 
+    // Ends every wait of this client early from now on (requests and checks then
+    // fail as on a time-out): its owner is going away.
+    void stopWaiting() { stopping = true; }
+
+    // Turns true with stopWaiting; for the probes made with this client's port.
+    const std::atomic<bool>* stopFlag() const { return &stopping; }
+
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeRedirected (juce::ValueTree& tree) override;
 
@@ -74,6 +81,8 @@ private:
     // thread, which must not read the tree while the message thread writes it.
     juce::CriticalSection treeCopyLock;
     juce::String deviceIpCopy, deviceNameCopy;
+
+    std::atomic<bool> stopping { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TcpIp)
 };

@@ -1,0 +1,356 @@
+// Keeping one unit connected: the timer, the reconnect attempts on the pool,
+// applying their results, the editor's connect and rescan, and the processor's
+// reactions to the state tree.
+
+#include "PluginProcessor.h"
+
+#include "../device/StateIdentifiers.h"
+
+#include <vrn_broadcast/vrn_broadcast.h>
+#include <vrn_device_finder/vrn_device_finder.h>
+#include <vrn_tcp_ip/vrn_tcp_ip.h>
+
+#include <utility>
+#include <vector>
+
+namespace VRN
+{
+using namespace StateIdentifiers;
+
+namespace
+{
+    constexpr juce::int64 reconnectIntervalMs = 5000;
+    constexpr int ignoreAfterResendMs = 1500;
+
+    juce::int64 wallClockMs() { return juce::Time::currentTimeMillis(); }
+
+    bool containsNonBlank (const juce::String& text)
+    {
+        return text.trim().isNotEmpty();
+    }
+} // namespace
+
+//==============================================================================
+void PluginProcessor::timerCallback()
+{
+    if ((bool) apvts.state[CONNECTION] || reconnectPending.load())
+        return;
+
+    const auto now = wallClockMs();
+
+    if (now - lastReconnectMs >= reconnectIntervalMs)
+    {
+        lastReconnectMs = now;
+        kickReconnect();
+    }
+}
+
+void PluginProcessor::kickReconnect()
+{
+    if (closing.load() || reconnectPending.exchange (true))
+        return;
+
+    reconnectPool.addJob ([this]
+                          {
+                              attemptReconnect();
+                              reconnectPending = false; });
+}
+
+void PluginProcessor::attemptReconnect()
+{
+    // What the message thread last wrote, read through copies: never the tree itself.
+    const auto storedAddress = reconnectInputs.storedAddress();
+    juce::String preferredSerial;
+
+    {
+        const juce::ScopedLock sl (savedSerialLock);
+        preferredSerial = savedSerial;
+    }
+
+    const auto expectedSerial = preferredSerial.isNotEmpty() ? preferredSerial : reconnectInputs.storedSerial();
+
+    juce::String address, serial;
+
+    if (storedAddress.isNotEmpty() && expectedSerial.isNotEmpty())
+    {
+        const auto answer = deviceFinder->GetSerialFromDevice (storedAddress);
+
+        if (answer != "Error" && answer == expectedSerial)
+        {
+            address = storedAddress;
+            serial = answer;
+        }
+    }
+
+    if (address.isEmpty())
+    {
+        if (closing.load() || deviceFinder->findDevice() == -1 || closing.load())
+            return;
+
+        std::vector<std::pair<juce::String, juce::String>> candidates;
+        juce::String fallback;
+
+        {
+            const juce::ScopedLock sl (broadcast->listLock);
+
+            for (int i = 0; i < broadcast->deviceCount; ++i)
+            {
+                const auto ip = broadcast->ipList[i];
+                const auto ipSerial = broadcast->serialList[i];
+
+                if (ip.isNotEmpty() && ipSerial.isNotEmpty())
+                    candidates.emplace_back (ip, ipSerial);
+            }
+
+            fallback = broadcast->lastIp;
+        }
+
+        if (candidates.empty())
+        {
+            // The search may have confirmed the stored unit without any broadcast:
+            // it pointed the client at the unit it confirmed.
+            if (fallback.isEmpty())
+                fallback = tcpIp->getSlaveConnectedIp();
+
+            if (fallback.isNotEmpty())
+                candidates.emplace_back (fallback, deviceFinder->GetSerialFromDevice (fallback));
+        }
+
+        if (candidates.empty())
+            return;
+
+        address = candidates.front().first;
+
+        // Read again: a host restores its project's state just after creating the
+        // processor, while the first search is already under way.
+        {
+            const juce::ScopedLock sl (savedSerialLock);
+            preferredSerial = savedSerial;
+        }
+
+        if (preferredSerial.isNotEmpty())
+            for (auto& [ip, ipSerial] : candidates)
+                if (ipSerial == preferredSerial)
+                {
+                    address = ip;
+                    break;
+                }
+
+        serial = deviceFinder->GetSerialFromDevice (address);
+    }
+
+    if (closing.load())
+        return;
+
+    const auto port = deviceFinder->getPortFromInfo (address);
+
+    if (closing.load())
+        return;
+
+    juce::MessageManager::callAsync ([weak = weakThis, address, serial, port]
+                                     {
+                                         if (auto* processor = weak.get())
+                                             processor->applyReconnectResult (address, serial, port); });
+}
+
+void PluginProcessor::applyReconnectResult (const juce::String& address, const juce::String& serial, int port)
+{
+    auto& state = apvts.state;
+    applyingReconnect = true;
+
+    state.setProperty (DEVICE_IP, address, nullptr);
+
+    if (port > 0)
+        state.setProperty (DEVICE_PORT, port, nullptr);
+
+    // "Error" is no serial: written into SERIAL it would be saved with the host
+    // project as the unit to prefer.
+    if (serial != "Error")
+        state.setProperty (SERIAL, serial, nullptr);
+
+    state.setProperty (CONNECTION, port > 0, nullptr);
+    state.setProperty (DEVICE_FINDER_SEARCHING, false, nullptr);
+
+    connectToDevice (address);
+
+    if (currentIp.isEmpty())
+    {
+        // The unit did not take the connection after all: the state says so, the
+        // next timer tick searches again, and a restored state stays pending for
+        // the unit that really takes it.
+        state.setProperty (CONNECTION, false, nullptr);
+        state.setProperty (DEVICE_FINDER_SEARCHING, true, nullptr);
+        lastReconnectMs = 0;
+    }
+    else if (port > 0 && resendPending.exchange (false))
+    {
+        sendAllParameters();
+        ignoreDeviceDataFor (ignoreAfterResendMs);
+    }
+
+    applyingReconnect = false;
+}
+
+//==============================================================================
+void PluginProcessor::connectToDevice (const juce::String& address)
+{
+    auto& state = apvts.state;
+
+    if (address.isNotEmpty())
+    {
+        tcpIp->setIp (address);
+
+        if (state.getChildWithName (DEVICE_IP_LIST).isValid())
+            pluginInitValue = true;
+    }
+
+    // The previous unit keeps its entry in the found-units list: it may still be
+    // there to be chosen again, and the next discovery rebuilds the list anyway.
+    currentIp = address;
+
+    if (address.isEmpty())
+        return;
+
+    tcpIp->setIp (address);
+
+    if (tcpIp->checkConnection() <= 0)
+    {
+        state.setProperty (DEVICE_IP, juce::String(), nullptr);
+        currentIp.clear();
+        pluginInitValue = true;
+        return;
+    }
+
+    state.setProperty (DEVICE_IP, address, nullptr);
+    pluginInitValue = true;
+
+    const auto entry = state.getChildWithName (DEVICE_IP_LIST).getChildWithProperty (DEVICE_IP, address);
+    const auto serial = entry[SERIAL].toString();
+
+    if (serial.isNotEmpty())
+    {
+        state.setProperty (SERIAL, serial, nullptr);
+
+        const juce::ScopedLock sl (savedSerialLock);
+        savedSerial = serial;
+    }
+}
+
+void PluginProcessor::rescanDevices()
+{
+    lastReconnectMs = 0;
+
+    auto& state = apvts.state;
+    state.setProperty (DEVICE_FINDER_SEARCHING, true, nullptr);
+    state.setProperty (DEVICE_IP, juce::String(), nullptr);
+    state.setProperty (DEVICE_PORT, 0, nullptr);
+    state.setProperty (CONNECTION, false, nullptr);
+
+    // An attempt still running goes on; this one starts beside it.
+    reconnectPending = false;
+    kickReconnect();
+}
+
+//==============================================================================
+void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    auto& root = apvts.state;
+
+    if (property == BROADCAST)
+    {
+        if (! (bool) tree[BROADCAST])
+            if (const auto address = root[DEVICE_IP].toString(); address.isNotEmpty())
+                checkPortAfterBroadcast (address);
+    }
+    else if (property == DEVICE_IP)
+    {
+        if (applyingReconnect.load() || tree.getParent().hasType (DEVICE_IP_LIST))
+            return;
+
+        if (const auto address = tree[DEVICE_IP].toString(); containsNonBlank (address))
+        {
+            tcpIp->setIp (address);
+            kickReconnect();
+        }
+    }
+    else if (property == UDP_CONNECTED)
+    {
+        checkReachabilityAfterDataChange();
+    }
+    else if (property == UDP_JSON_DATA_KNOBS || property == UDP_JSON_DATA_COMP)
+    {
+        processDeviceJson (tree[property].toString(), tree[DEVICE_IP].toString());
+    }
+    else if (property == PLUGIN_INIT)
+    {
+        // The last knob data is applied again at once, which ends PLUGIN_INIT when it holds knobs.
+        if ((bool) tree[PLUGIN_INIT])
+            processDeviceJson (tree[UDP_JSON_DATA_KNOBS].toString(), tree[DEVICE_IP].toString());
+    }
+}
+
+void PluginProcessor::valueTreeRedirected (juce::ValueTree&)
+{
+    pluginInitValue.referTo (apvts.state.getPropertyAsValue (PLUGIN_INIT, nullptr));
+    devicePortValue.referTo (apvts.state.getPropertyAsValue (DEVICE_PORT, nullptr));
+}
+
+//==============================================================================
+// The two automatic checks of the tree reactions wait on the network for
+// seconds when the unit is gone (an "/info" read, three 5 s connects): they run
+// on the pool, and their outcome is applied on the message thread, to the unit
+// that they checked.
+
+void PluginProcessor::checkPortAfterBroadcast (const juce::String& address)
+{
+    if (closing.load() || portCheckPending.exchange (true))
+        return;
+
+    reconnectPool.addJob ([this, address]
+                          {
+                              const auto port = closing.load() ? -1 : deviceFinder->getPortFromInfo (address);
+                              portCheckPending = false;
+
+                              if (port <= 0)
+                                  return;
+
+                              juce::MessageManager::callAsync ([weak = weakThis, address, port]
+                                                               {
+                                                                   auto* processor = weak.get();
+
+                                                                   if (processor != nullptr && processor->apvts.state[DEVICE_IP].toString() == address)
+                                                                       processor->apvts.state.setProperty (DEVICE_PORT, port, nullptr);
+                                                               }); });
+}
+
+void PluginProcessor::checkReachabilityAfterDataChange()
+{
+    if (closing.load() || reachabilityCheckPending.exchange (true))
+        return;
+
+    const auto address = apvts.state[DEVICE_IP].toString();
+
+    reconnectPool.addJob ([this, address]
+                          {
+                              const auto reachable = closing.load() ? 1 : deviceFinder->isDeviceReachable();
+                              reachabilityCheckPending = false;
+
+                              if (reachable >= 0 || closing.load())
+                                  return;
+
+                              juce::MessageManager::callAsync ([weak = weakThis, address]
+                                                               {
+                                                                   auto* processor = weak.get();
+
+                                                                   // A unit applied meanwhile was not the one found unreachable.
+                                                                   if (processor == nullptr || processor->apvts.state[DEVICE_IP].toString() != address)
+                                                                       return;
+
+                                                                   processor->connectToDevice ({});
+                                                                   processor->apvts.state.setProperty (CONNECTION, false, nullptr);
+                                                                   processor->apvts.state.setProperty (DEVICE_FINDER_SEARCHING, true, nullptr);
+                                                                   processor->lastReconnectMs = 0;
+                                                                   processor->kickReconnect();
+                                                               }); });
+}
+} // namespace VRN

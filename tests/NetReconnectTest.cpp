@@ -1,0 +1,203 @@
+#include "core/PluginProcessor.h"
+#include "device/StateIdentifiers.h"
+#include "support/MessageLoop.h"
+#include "support/NetUnit.h"
+#include "support/NetworkTest.h"
+#include "support/ProcessorHelpers.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+using namespace StateIdentifiers;
+using namespace TestSupport;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+constexpr std::uint16_t httpPort = 8080;
+
+double millisecondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+}
+
+// A processor in the host namespace of the test network, finding simulated units
+// by broadcast as it would on a studio's network.
+class NetReconnectTest : public NetworkTest
+{
+protected:
+    TemporaryHome home;
+    HttpPortEnvironment portEnvironment { httpPort };
+    std::unique_ptr<VRN::PluginProcessor> processor;
+
+    void TearDown() override { processor.reset(); }
+
+    void makeProcessor() { processor = std::make_unique<VRN::PluginProcessor>(); }
+
+    juce::ValueTree& tree() { return processor->apvts.state; }
+    float valueOf (const juce::String& id) { return processor->apvts.getRawParameterValue (id)->load(); }
+
+    void setPlain (const juce::String& id, float value)
+    {
+        auto* parameter = processor->apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    bool isConnectedTo (const NetUnit& unit)
+    {
+        return (bool) tree()[CONNECTION] && ! (bool) tree()[DEVICE_FINDER_SEARCHING]
+               && tree()[DEVICE_IP].toString() == juce::String (unit.unit.address());
+    }
+
+    bool receivesFrom (const NetUnit& unit) { return isConnectedTo (unit) && (bool) tree()[UDP_CONNECTED]; }
+};
+} // namespace
+
+TEST_F (NetReconnectTest, FindsTheUnitAdoptsItsKnobsThenSendsChangesAndFollowsItsHand)
+{
+    NetUnit a1 (TestNetwork::a1, "ZNA0000001", httpPort, NetUnit::Data::sent);
+    ASSERT_TRUE (a1.started);
+    a1.unit.knobs().setValue (0, 120);
+    a1.unit.knobs().setValue (10, 3);
+
+    makeProcessor();
+
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return receivesFrom (a1) && ! (bool) tree()[PLUGIN_INIT]; },
+                                      15000));
+    EXPECT_GE (a1.discovery->probes().size(), 1u) << "found by broadcast";
+    EXPECT_EQ (tree()[SERIAL].toString(), "ZNA0000001");
+    EXPECT_EQ ((int) tree()[DEVICE_PORT], (int) a1.unit.dataPort());
+    EXPECT_EQ (valueOf ("0"), 120.0f);
+    EXPECT_EQ (valueOf ("10"), 3.0f);
+
+    runMessageLoopFor (300);
+    EXPECT_TRUE (knobRequestsTo (a1.unit).empty()) << "the unit's own knobs are not sent back to it";
+
+    setPlain ("1", 77.0f);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! knobRequestsTo (a1.unit).empty(); },
+                                      3000));
+    runMessageLoopFor (100);
+    EXPECT_EQ (knobRequestsTo (a1.unit), std::vector<std::string> { "/knob?1/77" });
+
+    a1.data->turnKnobByHand (2, 33.0, false);
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return valueOf ("2") == 33.0f; },
+                                      3000))
+        << "a knob turned on the unit is followed";
+}
+
+TEST_F (NetReconnectTest, GoesBackToSearchingWhenTheUnitIsGoneAndReconnectsWhenItReturns)
+{
+    auto a1 = std::make_unique<NetUnit> (TestNetwork::a1, "ZNA0000001", httpPort, NetUnit::Data::sent);
+    ASSERT_TRUE (a1->started);
+    makeProcessor();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return receivesFrom (*a1); },
+                                      15000));
+
+    // Switched off: no data, and its address refuses connections.
+    a1.reset();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! (bool) tree()[CONNECTION] && (bool) tree()[DEVICE_FINDER_SEARCHING]; },
+                                      10000));
+    EXPECT_EQ (tree()[UDP_CONNECTION_REASON].toString(), "Heartbeat timeout");
+    EXPECT_TRUE (processor->currentIp.isEmpty());
+    EXPECT_EQ (tree()[DEVICE_IP].toString(), TestNetwork::a1.address) << "the address is kept for the next attempt";
+
+    a1 = std::make_unique<NetUnit> (TestNetwork::a1, "ZNA0000001", httpPort, NetUnit::Data::sent);
+    ASSERT_TRUE (a1->started);
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return receivesFrom (*a1) && (int) tree()[DEVICE_PORT] == (int) a1->unit.dataPort(); },
+                                      15000))
+        << "back again, on the data port it has now";
+}
+
+TEST_F (NetReconnectTest, PreferredSerialPicksItsUnitAlsoWhenAnotherAnswersFirst)
+{
+    // No unit at first: the constructor's attempt finds none.
+    makeProcessor();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! (bool) tree()[DEVICE_FINDER_SEARCHING]; },
+                                      10000));
+
+    const auto block = hostStateWith ("ZNA0000002", { { "0", 55.0 } });
+    processor->setStateInformation (block.getData(), (int) block.getSize());
+
+    NetUnit a1 (TestNetwork::a1, "ZNA0000001", httpPort, NetUnit::Data::sent);
+    NetUnit a2 (TestNetwork::a2, "ZNA0000002", httpPort, NetUnit::Data::sent);
+    ASSERT_TRUE (a1.started && a2.started);
+    a2.discovery->setFault (DiscoveryFault::lateReply);
+    a2.discovery->setLateReplyDelay (std::chrono::milliseconds (300));
+
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return receivesFrom (a2); },
+                                      20000));
+    EXPECT_EQ (tree()[SERIAL].toString(), "ZNA0000002");
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return a2.unit.knobs().get (0).value == 55.0; },
+                                      3000))
+        << "the restored state went to the preferred unit";
+
+    runMessageLoopFor (2000);
+    EXPECT_TRUE (receivesFrom (a2)) << "and it stays there";
+    EXPECT_TRUE (knobRequestsTo (a1.unit).empty());
+}
+
+TEST_F (NetReconnectTest, RescanSearchesAtOnceAndFindsTheUnitAgain)
+{
+    NetUnit a1 (TestNetwork::a1, "ZNA0000001", httpPort, NetUnit::Data::sent);
+    ASSERT_TRUE (a1.started);
+    makeProcessor();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return receivesFrom (a1); },
+                                      15000));
+    const auto probes = a1.discovery->probes().size();
+
+    processor->rescanDevices();
+
+    EXPECT_TRUE ((bool) tree()[DEVICE_FINDER_SEARCHING]);
+    EXPECT_EQ (tree()[DEVICE_IP].toString(), juce::String());
+    EXPECT_FALSE ((bool) tree()[CONNECTION]);
+
+    // Without the message loop no timer runs: the rescan itself sent the probe.
+    EXPECT_TRUE (a1.discovery->waitForProbes (probes + 1, std::chrono::seconds (3)));
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return receivesFrom (a1); },
+                                      15000));
+}
+
+TEST_F (NetReconnectTest, ChecksOfASilentUnitLeaveTheMessageThreadFree)
+{
+    makeProcessor();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! (bool) tree()[DEVICE_FINDER_SEARCHING]; },
+                                      10000));
+
+    tree().setProperty (DEVICE_IP, TestNetwork::silentAddress, nullptr);
+
+    // The reactions to the end of a broadcast and to a change of the data's state
+    // wait on the network (an "/info" read, three 5 s connects): not here.
+    const auto start = Clock::now();
+    tree().setProperty (BROADCAST, true, nullptr);
+    tree().setProperty (BROADCAST, false, nullptr);
+    tree().setProperty (UDP_CONNECTED, true, nullptr);
+    EXPECT_LT (millisecondsSince (start), 500.0);
+
+    // Their outcome still arrives: the unit did not answer, so the search begins again.
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return processor->currentIp.isEmpty() && (bool) tree()[DEVICE_FINDER_SEARCHING]; },
+                                      25000));
+}
+
+TEST_F (NetReconnectTest, DeletingWhileASearchWaitsOnASilentAddressIsQuick)
+{
+    makeProcessor();
+    tree().setProperty (DEVICE_IP, TestNetwork::silentAddress, nullptr);
+    runMessageLoopFor (1500); // the attempt now waits on its connects
+
+    const auto start = Clock::now();
+    processor.reset();
+    EXPECT_LT (millisecondsSince (start), 3000.0) << "three 5 s connects would hold a host for 15 s";
+}

@@ -1,0 +1,215 @@
+#include "core/PluginProcessor.h"
+#include "device/StateIdentifiers.h"
+#include "simulated_unit/SimulatedUnit.h"
+#include "support/MessageLoop.h"
+#include "support/ProcessorHelpers.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace StateIdentifiers;
+using namespace TestSupport;
+
+namespace
+{
+// The broadcaster's address table, as the processor is given it: empty, so that
+// no probe goes anywhere, and counting its reads, one per discovery cycle.
+class CountingAddressTable final : public Platform::LocalAddressTable
+{
+public:
+    struct Reads
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        int count = 0;
+
+        int get()
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            return count;
+        }
+
+        // Waits without running the message loop, so that only what is already
+        // queued on the pool can make the count grow.
+        bool waitFor (int atLeast, int timeoutMs)
+        {
+            std::unique_lock<std::mutex> guard (lock);
+            return changed.wait_for (guard, std::chrono::milliseconds (timeoutMs), [&]
+                                     { return count >= atLeast; });
+        }
+    };
+
+    explicit CountingAddressTable (std::shared_ptr<Reads> readsToUse) :
+        reads (std::move (readsToUse)) {}
+
+    std::optional<std::vector<Platform::LocalIpv4Address>> read() const override
+    {
+        {
+            std::lock_guard<std::mutex> guard (reads->lock);
+            ++reads->count;
+        }
+
+        reads->changed.notify_all();
+        return std::vector<Platform::LocalIpv4Address>();
+    }
+
+private:
+    std::shared_ptr<Reads> reads;
+};
+
+// A processor on loopback with one simulated unit, its discovery kept to a table
+// of its own: every cycle shows as one read of the table.
+class ReconnectTest : public testing::Test
+{
+protected:
+    TemporaryHome home;
+    SimulatedUnit unit;
+    std::unique_ptr<HttpPortEnvironment> portEnvironment;
+    std::shared_ptr<CountingAddressTable::Reads> cycles = std::make_shared<CountingAddressTable::Reads>();
+    std::unique_ptr<VRN::PluginProcessor> processor;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (unit.start());
+        portEnvironment = std::make_unique<HttpPortEnvironment> (unit.httpPort());
+        processor = std::make_unique<VRN::PluginProcessor> (std::make_unique<CountingAddressTable> (cycles));
+
+        // The first attempt, started by the constructor, finds nothing and ends.
+        ASSERT_TRUE (cycles->waitFor (1, 5000));
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return ! (bool) tree()[DEVICE_FINDER_SEARCHING]; }));
+    }
+
+    void TearDown() override
+    {
+        processor.reset();
+        portEnvironment.reset();
+    }
+
+    // An attempt without a preferred serial reads "/dinfo" twice in the search,
+    // "/info" once there, then "/dinfo" twice and "/info" once for its result.
+    static constexpr std::size_t pagesReadByAnAttempt = 6;
+
+    juce::ValueTree& tree() { return processor->apvts.state; }
+
+    bool isConnectedToTheUnit()
+    {
+        return (bool) tree()[CONNECTION] && ! (bool) tree()[DEVICE_FINDER_SEARCHING]
+               && tree()[DEVICE_IP].toString() == juce::String (unit.address());
+    }
+
+    void restoreHostState (const juce::String& serial, const std::map<juce::String, double>& parameters)
+    {
+        const auto block = hostStateWith (serial, parameters);
+        processor->setStateInformation (block.getData(), (int) block.getSize());
+    }
+};
+} // namespace
+
+TEST_F (ReconnectTest, DiscoveryUsesTheAddressTableTheProcessorIsGiven)
+{
+    EXPECT_EQ (cycles->get(), 1) << "the first attempt's broadcast read the table handed in";
+}
+
+TEST_F (ReconnectTest, OnlyANonBlankAddressOfTheRootStartsAnAttempt)
+{
+    // The message loop does not run here, so the timer starts nothing: only the
+    // tree reactions themselves can start an attempt.
+    tree().setProperty (DEVICE_IP, "   ", nullptr);
+
+    juce::ValueTree entry (DEVICE_IP);
+    tree().getChildWithName (DEVICE_IP_LIST).appendChild (entry, nullptr);
+    entry.setProperty (DEVICE_IP, "127.0.0.77", nullptr);
+
+    EXPECT_FALSE (cycles->waitFor (2, 500)) << "blanks, or an entry of the found-units list, start no attempt";
+
+    // Nothing listens there: the stored address fails its check and discovery runs.
+    tree().setProperty (DEVICE_IP, "127.0.0.77", nullptr);
+    EXPECT_TRUE (cycles->waitFor (2, 5000)) << "a real address starts one";
+}
+
+TEST_F (ReconnectTest, StoredUnitWithThePreferredSerialIsTakenWithoutBroadcastAndGetsTheRestoredState)
+{
+    restoreHostState (juce::String (unit.config().serial), { { "0", 55.0 }, { "7", 3.0 } });
+    ASSERT_TRUE (knobRequestsTo (unit).empty()) << "no unit yet: the restored state waits";
+
+    tree().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return isConnectedToTheUnit(); },
+                                      10000));
+
+    EXPECT_EQ (cycles->get(), 1) << "the stored unit answered with the preferred serial: no broadcast";
+    EXPECT_EQ (tree()[SERIAL].toString(), juce::String (unit.config().serial));
+    EXPECT_EQ ((int) tree()[DEVICE_PORT], (int) unit.dataPort());
+
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return unit.knobs().get (0).value == 55.0 && unit.knobs().get (7).value == 3.0; },
+                                      3000))
+        << "the restored state reached the unit in full";
+
+    const auto sentBefore = knobRequestsTo (unit).size();
+    tree().setProperty (UDP_CONNECTED, true, nullptr);
+    tree().setProperty (UDP_CONNECTED, false, nullptr);
+    runMessageLoopFor (500);
+    EXPECT_EQ (knobRequestsTo (unit).size(), sentBefore) << "sent once, not again at the next connection change";
+    EXPECT_TRUE (isConnectedToTheUnit()) << "the unit still answers: the checks after a data change keep it";
+}
+
+TEST_F (ReconnectTest, UnitThatRefusesTheConnectionWhenItIsAppliedLeavesTheStateSearchingAndTheResendPending)
+{
+    restoreHostState ({}, { { "0", 66.0 } });
+    tree().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+
+    // The attempt reads the unit's pages on the pool; its result is applied only
+    // when the message loop runs, and by then the unit takes no connection.
+    ASSERT_TRUE (unit.waitForRequests (pagesReadByAnAttempt, std::chrono::seconds (10)));
+    juce::Thread::sleep (300);
+    unit.setFault (UnitFault::refuseConnections);
+
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return (bool) tree()[DEVICE_FINDER_SEARCHING] && tree()[DEVICE_IP].toString().isEmpty(); },
+                                      10000));
+    EXPECT_FALSE ((bool) tree()[CONNECTION]) << "no unit took the connection";
+    EXPECT_TRUE (processor->currentIp.isEmpty());
+    EXPECT_TRUE (knobRequestsTo (unit).empty());
+
+    // Well again: the next connection gets the restored state that is still pending.
+    unit.setFault (UnitFault::none);
+    tree().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return isConnectedToTheUnit(); },
+                                      10000));
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return unit.knobs().get (0).value == 66.0; },
+                                      3000));
+}
+
+TEST_F (ReconnectTest, ResultArrivingAfterTheProcessorIsGoneDoesNothing)
+{
+    tree().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+    ASSERT_TRUE (unit.waitForRequests (pagesReadByAnAttempt, std::chrono::seconds (10)));
+    juce::Thread::sleep (300);
+
+    processor.reset();
+    runMessageLoopFor (300);
+}
+
+TEST_F (ReconnectTest, RescanForgetsTheUnitAndSearchesAtOnce)
+{
+    tree().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return isConnectedToTheUnit(); },
+                                      10000));
+    const auto before = cycles->get();
+
+    processor->rescanDevices();
+
+    EXPECT_TRUE ((bool) tree()[DEVICE_FINDER_SEARCHING]);
+    EXPECT_EQ (tree()[DEVICE_IP].toString(), juce::String());
+    EXPECT_EQ ((int) tree()[DEVICE_PORT], 0);
+    EXPECT_FALSE ((bool) tree()[CONNECTION]);
+    EXPECT_TRUE (cycles->waitFor (before + 1, 5000)) << "the search started without waiting for the timer";
+}
