@@ -282,7 +282,9 @@ void ZNVEditor::resized()
             dualMonoLabel.setBounds (labelBounds);
     }
 
-    if (settingsWindow != nullptr)
+    // Only an open settings window is moved: on X11 placing a hidden one
+    // maps it as an empty black rectangle over the screen.
+    if (settingsWindow != nullptr && settingsWindow->isVisible())
         settingsWindow->setBounds (100, 100, 400, 300);
 
     vuMeter1->setBounds (vuMeterBounds[0]);
