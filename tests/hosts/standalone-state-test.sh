@@ -50,7 +50,7 @@ ip netns exec "${VRN_TESTNET}a1" "$unitTool" --address $unitAddress --http-port 
     > "$work/unit.log" 2>&1 &
 unit=$!
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
@@ -78,7 +78,7 @@ startConnected()
     app=$!
 
     for _ in $(seq 200); do
-        window=$(xwininfo -root -tree 2> /dev/null | grep -E '"Zarnovikv2"' | head -n 1 | awk '{ print $1 }' || true)
+        window=$(xwininfo -root -tree 2> /dev/null | grep -E '^ *0x[0-9a-f]+ "Zarnovikv2"' | head -n 1 | awk '{ print $1 }' || true)
         [ -n "$window" ] && break
         kill -0 "$app" 2> /dev/null || fail "the program ended by itself"
         sleep 0.1
@@ -118,7 +118,9 @@ checkSavedState()
     echo "ok: the state saved after $how holds the unit's serial and the knob value"
 }
 
-# The window draws its own title bar: its close button is the square at the right end.
+# The window draws its own title bar: its close button is the square at the
+# right end. The screen is wider than the front panel (1600 at scale 1), so
+# the whole window is on it.
 closeWindow()
 {
     local window=$1 width

@@ -90,6 +90,12 @@ ZNVEditor::ZNVEditor (VRN::PluginProcessor& p, juce::AudioProcessorValueTreeStat
     addAndMakeVisible (*vuMeter1);
     addAndMakeVisible (*vuMeter2);
 
+    // The needles repaint their rectangle every few ticks: what lies under
+    // them (a meter face scaled down from its picture, the background) is
+    // kept as a ready image instead of being resampled each time.
+    for (auto* still : { (juce::Component*) background.get(), (juce::Component*) vuMeter1.get(), (juce::Component*) vuMeter2.get() })
+        still->setBufferedToImage (true);
+
     dualMono = static_cast<bool> (apvts.state[DUAL_MONO]);
 
     if (dualMono)
@@ -178,10 +184,11 @@ ZNVEditor::~ZNVEditor()
 {
     apvts.state.removeListener (this);
 
-    // The small windows would outlive the code that draws them once a host
-    // unloads the plug-in after closing its editor.
+    // The small windows and the address dialog would outlive the code that
+    // draws them once a host unloads the plug-in after closing its editor.
     delete infoWindow.getComponent();
     delete aboutWindow.getComponent();
+    delete addressDialog.getComponent();
 
     mainMenu.reset();
     menuButton.reset();
@@ -282,7 +289,9 @@ void ZNVEditor::resized()
             dualMonoLabel.setBounds (labelBounds);
     }
 
-    if (settingsWindow != nullptr)
+    // Only an open settings window is moved: on X11 placing a hidden one
+    // maps it as an empty black rectangle over the screen.
+    if (settingsWindow != nullptr && settingsWindow->isVisible())
         settingsWindow->setBounds (100, 100, 400, 300);
 
     vuMeter1->setBounds (vuMeterBounds[0]);

@@ -49,13 +49,15 @@ void ZNVEditor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifi
 // A preset load or a restored host state replaces the whole tree: the values
 // bound to the old tree move to the new one, and the panel, the processor and
 // the unit follow the new tree's dual-mono setting.
-void ZNVEditor::valueTreeRedirected (juce::ValueTree& tree)
+// A host restores its state on a thread of its own: the values are bound to
+// the new tree on the message thread, where the menu reads them.
+void ZNVEditor::valueTreeRedirected (juce::ValueTree&)
 {
-    deviceIpValue.referTo (tree.getPropertyAsValue (StateIdentifiers::DEVICE_IP, nullptr));
-    mouseDragValue.referTo (tree.getPropertyAsValue (StateIdentifiers::MOUSE_DRAG, nullptr));
-
     runOnMessageThread ([] (ZNVEditor& editor)
-                        { editor.followLoadedState(); });
+                        {
+                            editor.deviceIpValue.referTo (editor.apvts.state.getPropertyAsValue (StateIdentifiers::DEVICE_IP, nullptr));
+                            editor.mouseDragValue.referTo (editor.apvts.state.getPropertyAsValue (StateIdentifiers::MOUSE_DRAG, nullptr));
+                            editor.followLoadedState(); });
 }
 
 void ZNVEditor::followLoadedState()
