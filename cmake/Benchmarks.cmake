@@ -14,3 +14,20 @@ target_link_libraries(vrn_discovery_benchmark PRIVATE vrn_core vrn_simulated_uni
 # Decoding and sharing of the panel's pictures, and the cost of painting them.
 add_executable(vrn_panel_benchmark "${CMAKE_CURRENT_SOURCE_DIR}/benchmarks/PanelImagesBenchmark.cpp")
 target_link_libraries(vrn_panel_benchmark PRIVATE vrn_core vrn_warnings)
+
+# Needs the test network: tests/net/testnet.sh run -- vrn_reconnect_benchmark
+add_executable(vrn_reconnect_benchmark
+    "${CMAKE_CURRENT_SOURCE_DIR}/benchmarks/ReconnectBenchmark.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/support/MessageLoop.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TestNetwork.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TemporaryHome.cpp")
+target_include_directories(vrn_reconnect_benchmark PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_link_libraries(vrn_reconnect_benchmark PRIVATE vrn_core vrn_simulated_unit vrn_warnings)
+
+# The front panel on a display: first painted frame, memory and CPU with one
+# or more editors in one process (usage in the source's header).
+add_executable(vrn_editor_benchmark
+    "${CMAKE_CURRENT_SOURCE_DIR}/benchmarks/EditorBenchmark.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TemporaryHome.cpp")
+target_include_directories(vrn_editor_benchmark PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_link_libraries(vrn_editor_benchmark PRIVATE vrn_core vrn_warnings)

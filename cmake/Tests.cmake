@@ -81,9 +81,37 @@ set_tests_properties(Host.JuceLoadsVst3 Host.JuceLoadsVst2 PROPERTIES TIMEOUT 12
 add_test(NAME Host.ArdourLoadsVst3AndVst2
     COMMAND bash "${vrn_isolated}" bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/ardour-host-test.sh"
             "$<TARGET_FILE_DIR:Zarnovikv2_VST3>/../.." "$<TARGET_FILE:Zarnovikv2_VST>")
+# The standalone program opens the editor, which as root writes its settings
+# into /var: these tests keep /var behind an overlay.
+set(vrn_private_var "${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/private-var.sh")
 add_test(NAME Display.StandaloneShowsItsWindow
-    COMMAND bash "${vrn_isolated}" bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/standalone-window-test.sh"
+    COMMAND bash "${vrn_private_var}" bash "${vrn_isolated}" bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/standalone-window-test.sh"
             "$<TARGET_FILE:Zarnovikv2_Standalone>")
-set_tests_properties(Host.ArdourLoadsVst3AndVst2 Display.StandaloneShowsItsWindow PROPERTIES
+# The standalone program against a simulated unit in the test network, with
+# moving needles, for a few seconds; pictures of its window (single and dual
+# mono, not compared) are left in artefacts/ of the build folder.
+add_test(NAME Display.StandaloneFollowsTheUnit
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/panel-session.sh"
+            "$<TARGET_FILE:Zarnovikv2_Standalone>" "$<TARGET_FILE:simulated-unit>"
+            "${CMAKE_BINARY_DIR}/artefacts" 4 both)
+
+set_tests_properties(Host.ArdourLoadsVst3AndVst2 Display.StandaloneShowsItsWindow Display.StandaloneFollowsTheUnit PROPERTIES
     TIMEOUT 600
     SKIP_RETURN_CODE 77)
+
+# The plug-ins' own message threads connect to the default X display when there
+# is one, and a virtual display that one of these tests starts and stops would
+# take the hosts of the others down with it: they run one at a time.
+set_tests_properties(Host.JuceLoadsVst3 Host.JuceLoadsVst2 Host.ArdourLoadsVst3AndVst2
+                     Display.StandaloneShowsItsWindow Display.StandaloneFollowsTheUnit Display.EditorTests PROPERTIES
+    RESOURCE_LOCK vrn_x_display)
+
+# The standalone program next to a simulated unit in a test network of its own:
+# the state it saves on closing, SIGTERM and SIGINT keeps the unit and the knobs.
+add_test(NAME Display.StandaloneSavesTheUnitAndKnobsWhenStopped
+    COMMAND bash "${vrn_private_var}" bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/standalone-state-test.sh"
+            "$<TARGET_FILE:Zarnovikv2_Standalone>" "$<TARGET_FILE:simulated-unit>")
+set_tests_properties(Display.StandaloneSavesTheUnitAndKnobsWhenStopped PROPERTIES
+    TIMEOUT 300
+    SKIP_RETURN_CODE 77
+    RESOURCE_LOCK vrn_x_display)

@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
 
 loopback=(vrn_knob_benchmark vrn_unit_data_benchmark)
-testnet=(vrn_discovery_benchmark)
+testnet=(vrn_discovery_benchmark vrn_reconnect_benchmark)
 
 ninja -C "$build" -j"${VRN_JOBS:-4}" "${loopback[@]}" "${testnet[@]}"
 

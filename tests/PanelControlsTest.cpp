@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace StateIdentifiers;
@@ -189,12 +190,18 @@ TEST_F (SliderWithOverrideLEDTest, TakesOverrideChangesFromAnotherThread)
     VRN::SliderWithOverrideLED knob (param);
     knob.setSize (128, 113);
 
-    std::thread writer ([flag = param.getChildWithName (MANUAL_OVERRIDE)]() mutable
-                        { flag.setProperty (MANUAL_OVERRIDE, true, nullptr); });
+    std::atomic<bool> written { false };
+    std::thread writer ([flag = param.getChildWithName (MANUAL_OVERRIDE), &written]() mutable
+                        {
+                            flag.setProperty (MANUAL_OVERRIDE, true, nullptr);
+                            written = true; });
 
-    EXPECT_TRUE (TestSupport::runMessageLoopUntil ([&]
-                                                   { return ! knob.slider.isEnabled(); }));
+    // The writer waits for the message thread, so the loop runs until it is done.
+    const auto finished = TestSupport::runMessageLoopUntil ([&]
+                                                            { return written.load(); },
+                                                            20000);
     writer.join();
+    ASSERT_TRUE (finished);
     expectOverridden (knob, true, "after a change on another thread");
 }
 

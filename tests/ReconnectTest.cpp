@@ -213,3 +213,15 @@ TEST_F (ReconnectTest, RescanForgetsTheUnitAndSearchesAtOnce)
     EXPECT_FALSE ((bool) tree()[CONNECTION]);
     EXPECT_TRUE (cycles->waitFor (before + 1, 5000)) << "the search started without waiting for the timer";
 }
+
+TEST_F (ReconnectTest, AttemptsGoOnWhileNoUnitTookTheConnectionWhateverConnectionSays)
+{
+    // The discovery sets CONNECTION when any unit answers its probe, also when the
+    // search then takes none of them.
+    tree().setProperty (CONNECTION, true, nullptr);
+
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return cycles->get() >= 2; },
+                                      8000))
+        << "the timer started the next attempt";
+}

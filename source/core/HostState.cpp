@@ -24,9 +24,11 @@ namespace
     template <typename Work>
     auto withStateTree (Work&& work)
     {
-        // On the message thread, the framework's lock would stay held inside its own object.
-        if (juce::MessageManager::getInstanceWithoutCreating() == nullptr
-            || juce::MessageManager::existsAndIsCurrentThread())
+        // Where the tree is held already (the message thread, or a wrapper that has
+        // locked it), taking the framework's lock again would leave it held inside its own object.
+        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+        if (messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager())
             return work();
 
         const juce::MessageManagerLock messageThreadHeld;

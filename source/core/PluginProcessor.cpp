@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "../editor/WrappedZNVEditor.h"
+
 #include "DeviceJson.h"
 #include "DeviceValue.h"
 #include "../device/StateIdentifiers.h"
@@ -60,8 +62,12 @@ PluginProcessor::~PluginProcessor()
     tcpIp->stopWaiting();
     broadcast->stopWaiting();
 
-    // The reconnect jobs use the device link objects: they end before anything they touch goes.
-    reconnectPool.removeAllJobs (true, 90000);
+    // The reconnect jobs use the device link objects: they end before anything
+    // they touch goes, however long that takes (their waits are cut short above).
+    if (! reconnectPool.removeAllJobs (true, 90000))
+        while (! reconnectPool.removeAllJobs (true, 1000))
+        {
+        }
     apvts.state.removeListener (this);
 
     tcpIp.reset();
@@ -232,7 +238,7 @@ bool PluginProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new WrappedZNVEditor (*this);
 }
 
 bool PluginProcessor::hasEditor() const { return true; }

@@ -33,7 +33,12 @@ namespace
 //==============================================================================
 void PluginProcessor::timerCallback()
 {
-    if ((bool) apvts.state[CONNECTION] || reconnectPending.load())
+    // The discovery also sets CONNECTION whenever any unit answers its probe, also
+    // when the search then takes none: only a unit that took our connection
+    // (currentIp) counts, or the attempts would stop for good.
+    const bool connected = (bool) apvts.state[CONNECTION] && currentIp.isNotEmpty();
+
+    if (connected || reconnectPending.load())
         return;
 
     const auto now = wallClockMs();
@@ -120,6 +125,13 @@ void PluginProcessor::attemptReconnect()
             return;
 
         address = candidates.front().first;
+
+        // Read again: a host restores its project's state just after creating the
+        // processor, while the first search is already under way.
+        {
+            const juce::ScopedLock sl (savedSerialLock);
+            preferredSerial = savedSerial;
+        }
 
         if (preferredSerial.isNotEmpty())
             for (auto& [ip, ipSerial] : candidates)

@@ -8,8 +8,7 @@
 # <out>/figures.txt: the program's CPU use and resident memory over the run
 # and the time from its start to its window on the screen.
 # Everything runs inside the test network's namespaces (the program broadcasts)
-# and with /var behind a throw-away overlay (the editor's all-users settings
-# file lies there when run as root). Exits 77 when that or Xvfb is impossible.
+# and with /var behind a throw-away overlay (private-var.sh). Exits 77 when that or Xvfb is impossible.
 set -euo pipefail
 
 here=$(dirname "$(realpath "$0")")
@@ -25,15 +24,14 @@ if [ "${VRN_PANEL_SESSION_INSIDE:-}" != 1 ]; then
     [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: the test network needs root"; exit 77; }
     args=("$(realpath "$1")" "$(realpath "$2")" "$(mkdir -p "$3" && realpath "$3")" "${4:-5}" "${5:-single}")
     export VRN_PANEL_SESSION_INSIDE=1
-    exec bash "$root/tests/net/testnet.sh" run -- unshare --mount bash "$0" "${args[@]}"
+    exec bash "$here/private-var.sh" bash "$root/tests/net/testnet.sh" run -- bash "$0" "${args[@]}"
 fi
 
 program=$1 unitTool=$2 out=$3 seconds=$4 layouts=$5
 
 work=$(mktemp -d)
 mount -t tmpfs tmpfs "$work"
-mkdir -p "$work/upper" "$work/overlay" "$work/home"
-mount -t overlay overlay -o "lowerdir=/var,upperdir=$work/upper,workdir=$work/overlay" /var
+mkdir -p "$work/home"
 
 cleanup()
 {
@@ -43,7 +41,7 @@ cleanup()
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -noreset -screen 0 1700x1100x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
+Xvfb -displayfd 3 -noreset -screen 0 1700x2000x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
@@ -87,14 +85,22 @@ rss_kb=$(awk '/VmRSS/ {print $2}' "/proc/$app/status")
     echo "resident memory: $((rss_kb / 1024)) MB"
 } | tee "$out/figures.txt"
 
+# The panel alone: it fills the window's width and lies at its bottom, under
+# the standalone program's own title bar and notice. Half size keeps the
+# files small.
 picture()
 {
-    import -window "$window" "$out/$1"
-    echo "picture: $out/$1"
+    local name=$1 panelHeight=$2 width height
+    read -r width height < <(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+    local h=$((width * panelHeight / 1600))
+    import -window "$window" -crop "${width}x${h}+0+$((height - h))" +repage -resize 50% "$out/$name"
+    echo "picture: $out/$name"
 }
 
+xwininfo -root -tree > "$out/windows.txt"
+
 if [ "$layouts" != dual ]; then
-    picture front-panel.png
+    picture front-panel.png 487
 fi
 
 if [ "$layouts" != single ]; then
@@ -107,5 +113,5 @@ if [ "$layouts" != single ]; then
     xdotool mousemove --window "$window" $x $y click 1
     sleep 1.5
     window=$(xdotool search --name '^Zarnovikv2$' | head -n 1)
-    picture front-panel-dual.png
+    picture front-panel-dual.png 924
 fi

@@ -26,7 +26,7 @@ cleanup()
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=":$(cat "$work/display")"
@@ -39,7 +39,7 @@ app=$!
 
 window=""
 for _ in $(seq 200); do
-    window=$(xwininfo -root -tree 2> /dev/null | grep -E '"Zarnovikv2"' | head -n 1 || true)
+    window=$(xwininfo -root -tree 2> /dev/null | grep -E '^ *0x[0-9a-f]+ "Zarnovikv2"' | head -n 1 || true)
     [ -n "$window" ] && break
     kill -0 "$app" 2> /dev/null || break
     sleep 0.1

@@ -1,6 +1,7 @@
 #include "device/DiagnosticLog.h"
 #include "device/ReceivedText.h"
 #include "device/StateIdentifiers.h"
+#include "device/TreePost.h"
 #include "platform/DiscoverySocket.h"
 
 namespace VRN
@@ -317,8 +318,8 @@ void Broadcast::publishPropertyAsync (const juce::Identifier& property, const ju
 
     // The post holds the tree, not the broadcaster: it lands even when the
     // broadcaster is gone by then.
-    juce::MessageManager::callAsync ([target, property, value]() mutable
-                                     { target.setProperty (property, value, nullptr); });
+    postTreeChange (target, [property, value] (juce::ValueTree& tree)
+                    { tree.setProperty (property, value, nullptr); });
 }
 
 void Broadcast::publishListSnapshotAsync()

@@ -1,5 +1,6 @@
 #include "device/DiagnosticLog.h"
 #include "device/StateIdentifiers.h"
+#include "device/TreePost.h"
 #include "platform/Sockets.h"
 
 namespace VRN
@@ -439,8 +440,8 @@ void DeviceFinder::publishProperty (const juce::Identifier& property, const juce
         return;
     }
 
-    juce::MessageManager::callAsync ([tree = treeValues().tree, property, value]() mutable
-                                     { tree.setProperty (property, value, nullptr); });
+    postTreeChange (treeValues().tree, [property, value] (juce::ValueTree& tree)
+                    { tree.setProperty (property, value, nullptr); });
 }
 
 void DeviceFinder::rememberOtherUnitAsync (const juce::String& serial) const
@@ -453,8 +454,8 @@ void DeviceFinder::rememberOtherUnitAsync (const juce::String& serial) const
 
     // Looked up when the post lands, so that two searches whose posts are both
     // still queued cannot each add the same unit.
-    juce::MessageManager::callAsync ([tree = treeValues().tree, serial]() mutable
-                                     { rememberOtherUnit (tree, serial); });
+    postTreeChange (treeValues().tree, [serial] (juce::ValueTree& tree)
+                    { rememberOtherUnit (tree, serial); });
 }
 
 void DeviceFinder::rememberOtherUnit (juce::ValueTree& root, const juce::String& serial)

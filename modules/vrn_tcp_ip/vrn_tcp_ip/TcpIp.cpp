@@ -2,6 +2,7 @@
 #include "device/HttpGetRequest.h"
 #include "device/ReceivedText.h"
 #include "device/StateIdentifiers.h"
+#include "device/TreePost.h"
 #include "platform/Sockets.h"
 
 namespace VRN
@@ -188,10 +189,8 @@ void TcpIp::setIp (const juce::String& address)
         return;
     }
 
-    juce::MessageManager::callAsync ([tree = stateTree, address]() mutable
-    {
-        tree.setProperty (SLAVE_CONNECTED_IP, address, nullptr);
-    });
+    postTreeChange (stateTree, [address] (juce::ValueTree& tree)
+                    { tree.setProperty (SLAVE_CONNECTED_IP, address, nullptr); });
 }
 
 juce::String TcpIp::getSlaveConnectedIp() const

@@ -10,6 +10,23 @@ namespace
     {
         return static_cast<bool> (flagTree.getProperty (StateIdentifiers::MANUAL_OVERRIDE, false));
     }
+
+    // Runs component changes while the message thread is held. The unit's data
+    // may change the tree on another thread; there the lock waits until the
+    // message thread is free. The message thread itself needs no lock, and
+    // JUCE's lock taken there leaves its own mutex locked when it is destroyed.
+    template <typename Changes>
+    void withMessageThreadHeld (Changes&& changes)
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            changes();
+            return;
+        }
+
+        const juce::MessageManagerLock lock;
+        changes();
+    }
 } // namespace
 
 SliderWithOverrideLED::SliderWithOverrideLED (juce::ValueTree paramChild) :
@@ -32,13 +49,8 @@ SliderWithOverrideLED::~SliderWithOverrideLED()
 
 void SliderWithOverrideLED::resized()
 {
-    // The unit's data may change the tree on another thread; see valueTreePropertyChanged.
-    const juce::MessageManagerLock lock;
-
-    slider.setBounds (0, 0, getWidth(), getHeight());
-
-    if (led.isVisible())
-        led.setBounds (getWidth() - 12, getHeight() - 12, 10, 10);
+    withMessageThreadHeld ([this]
+                           { placeChildren(); });
 }
 
 void SliderWithOverrideLED::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
@@ -57,21 +69,27 @@ void SliderWithOverrideLED::valueTreeChildAdded (juce::ValueTree&, juce::ValueTr
         showOverride (overrideFlagOf (child));
 }
 
+void SliderWithOverrideLED::placeChildren()
+{
+    slider.setBounds (0, 0, getWidth(), getHeight());
+
+    // A hidden light keeps its earlier place.
+    if (led.isVisible())
+        led.setBounds (getWidth() - 12, getHeight() - 12, 10, 10);
+}
+
 void SliderWithOverrideLED::showOverride (bool overridden)
 {
-    // The tree may be changed off the message thread; the lock waits until the
-    // message thread is free and is taken at once on the message thread.
-    {
-        const juce::MessageManagerLock lock;
-        led.setVisible (overridden);
-        led.repaint();
-    }
+    // One hold of the message thread for the light, the knob and the light's place.
+    withMessageThreadHeld ([this, overridden]
+                           { lightAndLock (overridden); });
+}
 
-    {
-        const juce::MessageManagerLock lock;
-        slider.setEnabled (! overridden);
-    }
-
-    resized();
+void SliderWithOverrideLED::lightAndLock (bool overridden)
+{
+    led.setVisible (overridden);
+    led.repaint();
+    slider.setEnabled (! overridden);
+    placeChildren();
 }
 } // namespace VRN

@@ -28,7 +28,9 @@ private:
     OverrideLED led;
     juce::ValueTree paramTree;
 
+    void placeChildren();
     void showOverride (bool overridden);
+    void lightAndLock (bool overridden);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliderWithOverrideLED)
 };

@@ -1,0 +1,161 @@
+// Figures of the front panel on a real display (run under Xvfb, in a network
+// namespace, since each processor searches for units):
+//
+//   tests/net/isolated.sh xvfb-run -a -s -noreset sh -c
+//       "tests/hosts/prepare-display.sh && build/release/vrn_editor_benchmark 2 20"
+//
+// Opens N editors of N processors in one process, feeds their needles as the
+// unit's data does (30 readings a second on each meter) and prints the time
+// to the first painted frame, the resident memory and the CPU use. With N = 0
+// one processor runs without an editor: the share of the processor itself
+// (its timers and its search for a unit), to be taken off the figures.
+
+#include "core/PluginProcessor.h"
+#include "device/StateIdentifiers.h"
+#include "editor/EditorSettings.h"
+#include "editor/WrappedZNVEditor.h"
+#include "support/TemporaryHome.h"
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace
+{
+double residentMegabytes()
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+
+    while (std::getline (status, line))
+        if (line.rfind ("VmRSS:", 0) == 0)
+            return std::stod (line.substr (6)) / 1024.0;
+
+    return 0.0;
+}
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + (double) usage.ru_stime.tv_sec
+           + usage.ru_stime.tv_usec / 1e6;
+}
+
+// Records when the window around an editor is painted for the first time.
+class FirstPaintProbe : public juce::Component
+{
+public:
+    explicit FirstPaintProbe (juce::Component& content)
+    {
+        setOpaque (true);
+        addAndMakeVisible (content);
+        setSize (content.getWidth(), content.getHeight());
+    }
+
+    void paint (juce::Graphics&) override
+    {
+        if (firstPaintMs == 0.0)
+            firstPaintMs = juce::Time::getMillisecondCounterHiRes();
+    }
+
+    double firstPaintMs = 0.0;
+};
+
+// Writes meter readings into a processor's tree as the unit's data does.
+class MeterFeed : public juce::Timer
+{
+public:
+    explicit MeterFeed (juce::ValueTree& s) :
+        state (s) { startTimerHz (30); }
+
+    void timerCallback() override
+    {
+        ++step;
+        const auto swing = [this] (double period)
+        { return 0.5 + 0.5 * std::sin (step / 30.0 * 2.0 * juce::MathConstants<double>::pi / period); };
+        state.setProperty (StateIdentifiers::COMP, (int) std::lround (-16000.0 * swing (2.3)), nullptr);
+        state.setProperty ("COMP_R", (int) std::lround (-16000.0 * swing (3.1)), nullptr);
+    }
+
+private:
+    juce::ValueTree& state;
+    int step = 0;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto editorCount = argc > 1 ? juce::jlimit (0, 8, std::atoi (argv[1])) : 1;
+    const auto count = juce::jmax (1, editorCount);
+    const auto seconds = argc > 2 ? juce::jlimit (1, 600, std::atoi (argv[2])) : 20;
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    TestSupport::TemporaryHome home;
+    auto settings = EditorSettings::defaultOptions();
+    settings.folderName = home.folder().getChildFile ("editor-settings").getFullPathName();
+
+    const auto memoryBefore = residentMegabytes();
+
+    juce::OwnedArray<VRN::PluginProcessor> processors;
+    juce::OwnedArray<WrappedZNVEditor> editors;
+    juce::OwnedArray<FirstPaintProbe> windows;
+    juce::OwnedArray<MeterFeed> feeds;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        auto* processor = processors.add (new VRN::PluginProcessor());
+        auto& state = processor->apvts.state;
+        state.setProperty (StateIdentifiers::DEVICE_FINDER_SEARCHING, false, nullptr);
+        state.setProperty (StateIdentifiers::DEVICE_IP, "127.0.0.2", nullptr);
+        state.setProperty (StateIdentifiers::CONNECTION, true, nullptr);
+        state.setProperty (StateIdentifiers::UDP_CONNECTED, true, nullptr);
+
+        if (editorCount == 0)
+        {
+            feeds.add (new MeterFeed (state));
+            continue;
+        }
+
+        auto* editor = editors.add (new WrappedZNVEditor (*processor, settings));
+        auto* window = windows.add (new FirstPaintProbe (*editor));
+        window->setTopLeftPosition (20 + 40 * i, 20 + 40 * i);
+        window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        window->setVisible (true);
+
+        while (window->firstPaintMs == 0.0 && juce::Time::getMillisecondCounterHiRes() - start < 10000.0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        std::printf ("editor %d: first painted frame %.0f ms after the processor was made\n", i + 1, window->firstPaintMs - start);
+        feeds.add (new MeterFeed (state));
+    }
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
+    const auto cpuBefore = cpuSeconds();
+    const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (seconds * 1000);
+    const auto cpu = cpuSeconds() - cpuBefore;
+    const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+
+    std::printf ("editors: %d, needles fed 30 times a second for %.1f s\n", editorCount, wall);
+    std::printf ("CPU: %.2f %% of one core\n", 100.0 * cpu / wall);
+    std::printf ("resident memory: %.0f MB (%.0f MB before the first processor)\n", residentMegabytes(), memoryBefore);
+
+    feeds.clear();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+    const auto quietCpuBefore = cpuSeconds();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (5000);
+    std::printf ("CPU with the readings still: %.2f %% of one core\n", 100.0 * (cpuSeconds() - quietCpuBefore) / 5.0);
+
+    for (auto* window : windows)
+        window->removeFromDesktop();
+
+    windows.clear();
+    editors.clear();
+    processors.clear();
+    return 0;
+}
