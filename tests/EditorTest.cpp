@@ -365,15 +365,15 @@ TEST_F (DisplayEditor, ResultsAfterTheEditorIsGoneAreDropped)
     state.setProperty (DEVICE_IP, "10.1.1.1", nullptr);
     auto editor = openEditor();
     editor->getPanel().handleMenuResult (ZNVEditor::setIpId);
-    auto* dialog = dynamic_cast<juce::AlertWindow*> (modalComponent());
+    juce::Component::SafePointer<juce::AlertWindow> dialog (dynamic_cast<juce::AlertWindow*> (modalComponent()));
     ASSERT_NE (dialog, nullptr);
     dialog->getTextEditor ("text")->setText ("1.2.3");
 
     editor->getPanel().showMainMenu();
     editor.reset();
+    EXPECT_EQ (dialog, nullptr) << "the address dialog closes with the editor";
 
     juce::PopupMenu::dismissAllActiveMenus();
-    dialog->exitModalState (1);
     TestSupport::runMessageLoopFor (300);
 
     EXPECT_EQ (modalComponent(), nullptr) << "no warning from an editor that is gone";

@@ -184,10 +184,11 @@ ZNVEditor::~ZNVEditor()
 {
     apvts.state.removeListener (this);
 
-    // The small windows would outlive the code that draws them once a host
-    // unloads the plug-in after closing its editor.
+    // The small windows and the address dialog would outlive the code that
+    // draws them once a host unloads the plug-in after closing its editor.
     delete infoWindow.getComponent();
     delete aboutWindow.getComponent();
+    delete addressDialog.getComponent();
 
     mainMenu.reset();
     menuButton.reset();

@@ -130,6 +130,7 @@ private:
     std::unique_ptr<juce::PopupMenu> mainMenu;
     std::unique_ptr<juce::PopupMenu::Options> menuOptions;
     juce::Component::SafePointer<AboutUs> aboutWindow;
+    juce::Component::SafePointer<juce::AlertWindow> addressDialog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZNVEditor)
 };

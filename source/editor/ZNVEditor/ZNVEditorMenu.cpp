@@ -103,7 +103,9 @@ void ZNVEditor::handleMenuResult (int result)
             dialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
             dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-            // The dialog may outlive the editor; its result then goes nowhere.
+            // The editor closes the dialog when it goes; a result already on its
+            // way then goes nowhere.
+            addressDialog = dialog;
             dialog->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis = SafePointer<ZNVEditor> (this), dialog] (int modalResult)
                                                                                 {
                                                                                     if (safeThis != nullptr)
