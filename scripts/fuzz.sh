@@ -35,13 +35,9 @@ runTarget()
 
     echo "=== fuzzing $name for $time s"
 
-    # The processor looks for units on the network when it starts; as root, run
-    # it in a network namespace of its own so that nothing leaves this machine.
-    if [ "$(id -u)" -eq 0 ] && command -v unshare > /dev/null; then
-        unshare --net "${run[@]}"
-    else
-        "${run[@]}"
-    fi
+    # The processor looks for units on the network when it starts: each target
+    # runs in a network namespace of its own, so that nothing leaves this machine.
+    bash "$root/tests/net/isolated.sh" "${run[@]}"
 }
 
 # Datagrams reach 65535 bytes; the text handling's faults show in shorter
