@@ -73,13 +73,37 @@ std::unique_ptr<VRN::PluginProcessor> makeProcessor (const SimulatedUnit& unit)
     ::setenv ("VRN_DEVICE_HTTP_PORT", std::to_string (unit.httpPort()).c_str(), 1);
     auto processor = std::make_unique<VRN::PluginProcessor>();
     processor->apvts.state.setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
-    processor->apvts.state.setProperty (PLUGIN_INIT, false, nullptr);
+    return processor;
+}
+
+// The new address starts a reconnect, which checks the unit and connects to it;
+// this unit sends no data, so single changes are let through by hand after that.
+bool isConnected (VRN::PluginProcessor& processor)
+{
+    auto& state = processor.apvts.state;
+
+    if (! (bool) state[CONNECTION] || (bool) state[DEVICE_FINDER_SEARCHING])
+        return false;
+
+    state.setProperty (PLUGIN_INIT, false, nullptr);
+    return true;
+}
+
+std::unique_ptr<VRN::PluginProcessor> makeConnectedProcessor (SimulatedUnit& unit)
+{
+    auto processor = makeProcessor (unit);
+
+    if (! pumpUntil ([&] { return isConnected (*processor); }, 10000))
+        std::printf ("  the processor did not connect to the unit\n");
+
+    pumpFor (50);
+    unit.clearRequests();
     return processor;
 }
 
 void latency (SimulatedUnit& unit, int changes)
 {
-    auto processor = makeProcessor (unit);
+    auto processor = makeConnectedProcessor (unit);
     auto* attack = processor->apvts.getParameter ("0");
     std::vector<double> latencies;
 
@@ -108,7 +132,7 @@ void latency (SimulatedUnit& unit, int changes)
 
 void automationStream (SimulatedUnit& unit, int seconds)
 {
-    auto processor = makeProcessor (unit);
+    auto processor = makeConnectedProcessor (unit);
     unit.clearRequests();
     ChangeCounter counter;
 
@@ -215,7 +239,7 @@ void heldBatch (SimulatedUnit& good, const char* name, UnitFault fault, int roun
 
 void audioThread (SimulatedUnit& unit, int seconds)
 {
-    auto processor = makeProcessor (unit);
+    auto processor = makeConnectedProcessor (unit);
     std::atomic<bool> running { true };
     std::vector<double> callUs;
     callUs.reserve (4000000);
@@ -295,6 +319,16 @@ void latencyInRunningLoop (SimulatedUnit& unit, int changes)
 {
     std::unique_ptr<VRN::PluginProcessor> processor;
     onMessageThread ([&] { processor = makeProcessor (unit); });
+    bool connected = false;
+
+    for (int i = 0; i < 1000 && ! connected; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        onMessageThread ([&] { connected = isConnected (*processor); });
+    }
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    unit.clearRequests();
     auto* attack = processor->apvts.getParameter ("0");
     std::vector<double> latencies;
 

@@ -73,15 +73,24 @@ public:
 
     double longestStallMs() const { return longest; }
 
+    // When the longest stall ended, on the millisecond counter.
+    double longestStallEndedAt() const { return longestAt; }
+
 private:
     static constexpr int intervalMs = 10;
     double last = juce::Time::getMillisecondCounterHiRes();
-    double longest = 0.0;
+    double longest = 0.0, longestAt = 0.0;
 
     void timerCallback() override
     {
         const auto now = juce::Time::getMillisecondCounterHiRes();
-        longest = std::max (longest, now - last - intervalMs);
+
+        if (now - last - intervalMs > longest)
+        {
+            longest = now - last - intervalMs;
+            longestAt = now;
+        }
+
         last = now;
     }
 };
@@ -138,7 +147,7 @@ void returnFigures (int runs)
     printFigures ("unit's return to connected and receiving again", back);
 }
 
-void stallFigures()
+void stallFigures (bool switchOff = true)
 {
     auto unit = makeUnit();
     VRN::PluginProcessor processor;
@@ -150,8 +159,11 @@ void stallFigures()
     runMessageLoopFor (1000);
     const auto before = meter.longestStallMs();
 
-    TestNetwork::setUnitLinkUp (TestNetwork::a1, false);
+    if (switchOff)
+        TestNetwork::setUnitLinkUp (TestNetwork::a1, false);
+
     const auto start = Clock::now();
+    const auto startCounter = juce::Time::getMillisecondCounterHiRes();
     bool searching = false;
     double searchingAfter = 0.0;
 
@@ -167,9 +179,11 @@ void stallFigures()
                          40000);
 
     std::printf ("  longest message-thread stall while connected, 1 s: %.1f ms\n", before);
-    std::printf ("  longest message-thread stall from switching the unit off (packets dropped) through 33 s after: %.1f ms\n",
+    std::printf (switchOff ? "  longest message-thread stall from switching the unit off (packets dropped) through 33 s after: %.1f ms\n"
+                           : "  longest message-thread stall in 33 s with the unit left on (for comparison): %.1f ms\n",
                  meter.longestStallMs());
-    std::printf ("  (the processor searched again %.0f ms after the switch-off)\n", searching ? searchingAfter : -1.0);
+    std::printf ("  (that stall ended %.0f ms after the switch-off; the processor searched again after %.0f ms)\n",
+                 meter.longestStallEndedAt() - startCounter, searching ? searchingAfter : -1.0);
 
     TestNetwork::setUnitLinkUp (TestNetwork::a1, true);
 }
@@ -219,8 +233,12 @@ void deletionFigures (int runs)
 }
 } // namespace
 
-int main()
+// "stall" as the only argument runs the stall figures alone.
+int main (int argc, char** argv)
 {
+    const bool stallOnly = argc > 1 && juce::String (argv[1]) == "stall";
+    const bool controlOnly = argc > 1 && juce::String (argv[1]) == "stall-control";
+
     if (const auto why = TestNetwork::unavailableReason(); ! why.empty())
     {
         std::printf ("reconnect benchmark skipped: %s\n", why.c_str());
@@ -237,6 +255,18 @@ int main()
     juce::ScopedJuceInitialiser_GUI juce;
     TemporaryHome home;
     HttpPortEnvironment portEnvironment { httpPort };
+
+    if (controlOnly)
+    {
+        stallFigures (false);
+        return 0;
+    }
+
+    if (stallOnly)
+    {
+        stallFigures();
+        return 0;
+    }
 
     std::printf ("Connecting (one unit on the test network):\n");
     connectionFigures (5);

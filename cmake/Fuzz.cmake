@@ -1,8 +1,8 @@
-# The fuzz target for the unit's data: every datagram is untrusted input from the
+# The fuzz targets: every datagram and every answer is untrusted input from the
 # network. libFuzzer needs clang, and the whole core is compiled with its
 # instrumentation, so this lives in a build folder of its own (scripts/fuzz.sh).
 
-option(VRN_FUZZ "Build the libFuzzer target for the unit's datagrams (clang; a build folder of its own)" OFF)
+option(VRN_FUZZ "Build the libFuzzer targets for what the network hands us (clang; a build folder of its own)" OFF)
 
 if(VRN_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -17,7 +17,18 @@ if(VRN_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 
-    add_executable(vrn_fuzz_unit_data "${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/UnitDataFuzzer.cpp")
-    target_link_libraries(vrn_fuzz_unit_data PRIVATE vrn_core vrn_warnings)
-    target_link_options(vrn_fuzz_unit_data PRIVATE -fsanitize=fuzzer)
+    # One target per parser of what the network hands us: the unit's data through
+    # a whole processor, its text handling alone, discovery replies, and the
+    # answers of a unit's web server.
+    set(vrn_fuzz_targets unit_data unit_text discovery_reply unit_pages)
+    set(vrn_fuzz_source_unit_data UnitDataFuzzer.cpp)
+    set(vrn_fuzz_source_unit_text UnitTextFuzzer.cpp)
+    set(vrn_fuzz_source_discovery_reply DiscoveryReplyFuzzer.cpp)
+    set(vrn_fuzz_source_unit_pages UnitPagesFuzzer.cpp)
+
+    foreach(name IN LISTS vrn_fuzz_targets)
+        add_executable(vrn_fuzz_${name} "${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/${vrn_fuzz_source_${name}}")
+        target_link_libraries(vrn_fuzz_${name} PRIVATE vrn_core vrn_warnings)
+        target_link_options(vrn_fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    endforeach()
 endif()

@@ -10,10 +10,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
 
-loopback=(vrn_knob_benchmark vrn_unit_data_benchmark)
+loopback=(vrn_knob_benchmark vrn_unit_data_benchmark vrn_panel_benchmark)
 testnet=(vrn_discovery_benchmark vrn_reconnect_benchmark)
 
-ninja -C "$build" -j"${VRN_JOBS:-4}" "${loopback[@]}" "${testnet[@]}"
+ninja -C "$build" -j"${VRN_JOBS:-4}" "${loopback[@]}" "${testnet[@]}" vrn_editor_benchmark
 
 for name in "${loopback[@]}"; do
     echo "=== $name"
@@ -24,3 +24,10 @@ for name in "${testnet[@]}"; do
     echo "=== $name"
     bash "$root/tests/net/testnet.sh" run -- "$build/$name" || echo "($name needs root for the test network)"
 done
+
+# The front panel needs a display: under Xvfb, still in a namespace of its own.
+if command -v xvfb-run > /dev/null; then
+    echo "=== vrn_editor_benchmark"
+    bash "$root/tests/net/isolated.sh" xvfb-run -a -s "-noreset -screen 0 1920x1200x24 -nolisten tcp" \
+        sh -c "\"$root/tests/hosts/prepare-display.sh\" && \"$build/vrn_editor_benchmark\" 2 20"
+fi

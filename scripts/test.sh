@@ -3,7 +3,8 @@
 # the plain build with the deliverables, the plug-in hosts and the standalone
 # program under Xvfb, then the tests again under AddressSanitizer with
 # UndefinedBehaviorSanitizer and under ThreadSanitizer, then a minute of
-# fuzzing the unit's datagrams.
+# fuzzing the unit's datagrams and shorter runs of the other parsers of what the
+# network hands us.
 #
 #   scripts/test.sh [plain|asan|tsan|fuzz|all]    (default: all)
 set -euo pipefail

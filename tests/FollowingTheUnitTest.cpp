@@ -242,3 +242,43 @@ TEST_F (FollowingTheUnitTest, ModeInDualMonoStaysWhereItWasSetWhicheverWayTheUni
         EXPECT_EQ (knobRequests().back(), "/knob?10/" + std::to_string ((int) c.mode + 12));
     }
 }
+
+TEST_F (FollowingTheUnitTest, TheProductHoldsTheUnitsPanelAfterItsData)
+{
+    struct Case
+    {
+        int id;
+        double atTheUnit; // as "/knob?" would set it on the unit's panel
+        float parameter;  // what the product then holds
+        bool overridden;
+    };
+
+    const Case cases[] = {
+        { 0, 11, 11.0f, false },  { 1, 12, 12.0f, true },   { 2, 13, 13.0f, false },  { 3, 14, 14.0f, false },
+        { 5, 255, 1.0f, false },  { 6, 5, 4.0f, false },    { 7, 3, 3.0f, true },     { 8, 15, 15.0f, false },
+        { 10, 6, 6.0f, false },   { 11, 16, 16.0f, false }, { 12, 17, 17.0f, false }, { 14, 1, 1.0f, false },
+        { 15, 18, 18.0f, false }, { 16, 19, 19.0f, false }, { 17, 20, 20.0f, false }, { 18, 21, 21.0f, false },
+        { 19, 22, 22.0f, false }, { 20, 23, 23.0f, false }, { 21, 24, 24.0f, false }, { 22, 1, 1.0f, false },
+    };
+
+    for (auto& c : cases)
+        data->turnKnobByHand (c.id, c.atTheUnit, c.overridden);
+
+    data->setMeters (12, 34);
+    connect();
+
+    ASSERT_TRUE (waitFor ([&] { return valueOf ("21") == 24.0f && ! (bool) tree()[PLUGIN_INIT]; }));
+    ASSERT_TRUE (waitFor ([&] { return tree()[COMP] == juce::var (34); }));
+
+    for (auto& c : cases)
+    {
+        const auto id = juce::String (c.id);
+        SCOPED_TRACE ("parameter " + id.toStdString());
+        EXPECT_EQ (valueOf (id), c.parameter);
+        EXPECT_EQ (tree().getChildWithProperty ("id", id).getChildWithName (MANUAL_OVERRIDE)[MANUAL_OVERRIDE], juce::var (c.overridden));
+    }
+
+    EXPECT_EQ (tree()["COMP_R"], juce::var (12));
+    EXPECT_TRUE ((bool) tree()[UDP_CONNECTED]);
+    EXPECT_TRUE (knobRequests().empty()) << "the first data is taken over, not sent back";
+}

@@ -309,3 +309,63 @@ TEST (PluginProcessorLifetime, RepeatedCreationLeavesNoThreadsOrObjectsBehind)
     EXPECT_EQ (countThreads(), threadsBefore);
     // Leaked objects are reported by LeakSanitizer in the sanitizer build.
 }
+
+TEST_F (PluginProcessorTest, EveryFieldOfEveryLayoutRecord)
+{
+    struct Record
+    {
+        const char* paramId;
+        const char* name;
+        float max; // knobs only
+        int x, y, w, h;
+    };
+
+    // clang-format off
+    const Record knobs[] = {
+        { "0", "Attack", 255.0f, 424, 94, 128, 113 },      { "1", "Release", 255.0f, 424, 326, 128, 113 },
+        { "2", "Input", 255.0f, 190, 127, 128, 113 },      { "3", "Output", 255.0f, 1282, 127, 128, 113 },
+        { "8", "Threshold", 255.0f, 190, 293, 128, 113 },  { "10", "Mode", 10.0f, 1048, 94, 128, 113 },
+        { "11", "ScFilter", 255.0f, 1048, 327, 128, 113 }, { "12", "Mix", 255.0f, 1282, 293, 128, 113 },
+        { "17", "Input2", 255.0f, 190, 564, 128, 113 },    { "15", "Attack2", 255.0f, 424, 531, 128, 113 },
+        { "18", "Output2", 255.0f, 1282, 564, 128, 113 },  { "19", "Threshold2", 255.0f, 190, 730, 128, 113 },
+        { "16", "Release2", 255.0f, 424, 763, 128, 113 },  { "20", "ScFilter2", 255.0f, 1048, 764, 128, 113 },
+        { "21", "Mix2", 255.0f, 1282, 730, 128, 113 },
+    };
+    const Record buttons[] = {
+        { "14", "Bypass", 0.0f, 643, 385, 60, 60 },
+        { "5", "Autogain", 0.0f, 1510, 223, 80, 80 },
+        { "22", "Dual Mono", 0.0f, 9, 223, 80, 80 },
+    };
+    // clang-format on
+
+    ASSERT_EQ (processor.knobLayouts.size(), (int) std::size (knobs));
+    ASSERT_EQ (processor.buttonLayouts.size(), (int) std::size (buttons));
+
+    for (int i = 0; i < (int) std::size (knobs); ++i)
+    {
+        const auto& want = knobs[i];
+        const auto& knob = *processor.knobLayouts[i];
+        SCOPED_TRACE (juce::String ("knob record ") + juce::String (i) + " (" + want.name + ")");
+
+        EXPECT_EQ (knob.paramId, want.paramId);
+        EXPECT_EQ (knob.kind, 1);
+        EXPECT_EQ (knob.name, want.name);
+        EXPECT_EQ (knob.min, 0.0f);
+        EXPECT_EQ (knob.max, want.max);
+        EXPECT_EQ (knob.spare, 0.0f);
+        EXPECT_EQ (juce::Rectangle<int> (knob.x, knob.y, knob.w, knob.h), juce::Rectangle<int> (want.x, want.y, want.w, want.h));
+    }
+
+    for (int i = 0; i < (int) std::size (buttons); ++i)
+    {
+        const auto& want = buttons[i];
+        const auto& button = *processor.buttonLayouts[i];
+        SCOPED_TRACE (juce::String ("button record ") + juce::String (i) + " (" + want.name + ")");
+
+        EXPECT_EQ (button.paramId, want.paramId);
+        EXPECT_EQ (button.kind, 1);
+        EXPECT_EQ (button.name, want.name);
+        EXPECT_FALSE (button.flag);
+        EXPECT_EQ (juce::Rectangle<int> (button.x, button.y, button.w, button.h), juce::Rectangle<int> (want.x, want.y, want.w, want.h));
+    }
+}

@@ -1,5 +1,7 @@
 #include "DatagramText.h"
 
+#include "ReceivedText.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -18,22 +20,7 @@ juce::String fromBytes (const char* bytes, size_t numBytes)
                      { return c < 0x80; }))
         return juce::String (juce::CharPointer_UTF8 (bytes), length);
 
-    juce::MemoryOutputStream utf8 (length * 2);
-
-    for (auto* c = first; c != first + length; ++c)
-    {
-        if (*c < 0x80)
-        {
-            utf8.writeByte ((char) *c);
-        }
-        else
-        {
-            utf8.writeByte ((char) (0xc0 | (*c >> 6)));
-            utf8.writeByte ((char) (0x80 | (*c & 0x3f)));
-        }
-    }
-
-    return juce::String::fromUTF8 (static_cast<const char*> (utf8.getData()), (int) utf8.getDataSize());
+    return ReceivedText::fromLatin1 (bytes, length);
 }
 
 std::optional<Parts> split (const juce::String& text)

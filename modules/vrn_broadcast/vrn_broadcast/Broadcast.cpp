@@ -1,4 +1,5 @@
 #include "device/DiagnosticLog.h"
+#include "device/ReceivedText.h"
 #include "device/StateIdentifiers.h"
 #include "device/TreePost.h"
 #include "platform/DiscoverySocket.h"
@@ -11,24 +12,6 @@ namespace
     {
         auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
         return messageManager != nullptr && messageManager->isThisTheMessageThread();
-    }
-
-    // A reply is the unit's text, but nothing stops a stranger from sending bytes
-    // that are no UTF-8; those are read one character per byte.
-    juce::String replyText (const char* bytes)
-    {
-        const auto length = std::strlen (bytes);
-
-        if (juce::CharPointer_UTF8::isValidString (bytes, (int) length))
-            return juce::String::fromUTF8 (bytes, (int) length);
-
-        juce::String text;
-        text.preallocateBytes (length * 2);
-
-        for (size_t i = 0; i < length; ++i)
-            text += juce::String::charToString ((juce::juce_wchar) (unsigned char) bytes[i]);
-
-        return text;
     }
 
     void putAt (juce::StringArray& list, int index, const juce::String& text)
@@ -271,6 +254,18 @@ int Broadcast::exchange (juce::uint32 broadcastAddress, juce::uint32 localAddres
     }
 }
 
+juce::String Broadcast::replyText (const char* bytes)
+{
+    // A reply is the unit's text, but nothing stops a stranger from sending bytes
+    // that are no UTF-8; those are read one character per byte.
+    return ReceivedText::fromBytes (bytes, std::strlen (bytes));
+}
+
+bool Broadcast::namesModel (const juce::String& reply, const juce::String& model)
+{
+    return reply.indexOfWholeWord (model) >= 0;
+}
+
 juce::String Broadcast::serialFromReply (const juce::String& reply)
 {
     const auto colon = reply.indexOf (":");
@@ -281,7 +276,7 @@ bool Broadcast::recordReply (const juce::String& reply, juce::uint32 senderAddre
 {
     const auto serial = serialFromReply (reply);
 
-    if (reply.indexOfWholeWord (deviceName) < 0)
+    if (! namesModel (reply, deviceName))
         return false;
 
     const juce::ScopedLock sl (listLock);

@@ -56,6 +56,13 @@ public:
     // the calling job asks it to stop.
     int broadcastOnInterface (juce::uint32 broadcastAddress, juce::uint32 localAddress, juce::uint32 subnetMask = 0);
 
+    // The text of a reply's bytes up to the first zero: UTF-8 when they are
+    // valid UTF-8, else one character per byte.
+    static juce::String replyText (const char* bytes);
+
+    // True when the reply holds the model name as a whole word.
+    static bool namesModel (const juce::String& reply, const juce::String& model);
+
     // The serial of a reply: the ten characters that begin three after its first
     // ":" (at 2 when it has none), fewer when the reply ends sooner.
     static juce::String serialFromReply (const juce::String& reply);

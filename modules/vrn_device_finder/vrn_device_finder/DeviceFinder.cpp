@@ -275,6 +275,11 @@ juce::String DeviceFinder::GetSerialFromDevice (const juce::String& address)
         return "Error";
     }
 
+    return serialFromDinfoPage (page);
+}
+
+juce::String DeviceFinder::serialFromDinfoPage (const juce::String& page)
+{
     const juce::String marker ("SNR: \"");
     const auto start = page.indexOf (marker);
 
@@ -311,6 +316,19 @@ int DeviceFinder::getPortFromInfo (const juce::String& address)
         return -1;
     }
 
+    bool read = false;
+    const auto port = portFromInfoPage (page, read);
+
+    if (read)
+        publishProperty (DEVICE_PORT, port);
+
+    return port;
+}
+
+int DeviceFinder::portFromInfoPage (const juce::String& page, bool& read)
+{
+    read = false;
+
     if (page.contains ("HTTP/1.1 500"))
         return -1;
 
@@ -321,12 +339,8 @@ int DeviceFinder::getPortFromInfo (const juce::String& address)
 
     // For "port": 8000 these are the number's first five characters.
     const auto digits = page.substring (portAt + 7, portAt + 12);
-    const auto port = leadingNumber (digits);
-
-    if (digits.isNotEmpty())
-        publishProperty (DEVICE_PORT, port);
-
-    return port;
+    read = digits.isNotEmpty();
+    return leadingNumber (digits);
 }
 
 int DeviceFinder::isDeviceReachable()

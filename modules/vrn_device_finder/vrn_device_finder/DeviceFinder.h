@@ -31,6 +31,14 @@ public:
     // shows no digits there, -1 when it cannot be had.
     int getPortFromInfo (const juce::String& address);
 
+    // The serial between `SNR: "` and the next `"` of a "/dinfo" page, or "Error".
+    static juce::String serialFromDinfoPage (const juce::String& page);
+
+    // The data port of an "/info" page: the number in the five characters seven
+    // after "port" (0 when they hold none; read tells whether there were any),
+    // -1 for a 500 answer or a page without "port" after its start.
+    static int portFromInfoPage (const juce::String& page, bool& read);
+
     // Up to three TCP connects to the unit at DEVICE_IP, 5 s each: 1 or -1.
     int isDeviceReachable();
 

@@ -1,5 +1,6 @@
 #include "device/DiagnosticLog.h"
 #include "device/HttpGetRequest.h"
+#include "device/ReceivedText.h"
 #include "device/StateIdentifiers.h"
 #include "device/TreePost.h"
 #include "platform/Sockets.h"
@@ -84,11 +85,20 @@ TcpIp::Exchange TcpIp::exchange (const juce::String& path, const juce::String& h
             break;
     }
 
-    const auto* data = static_cast<const char*> (collected.getData());
-    const auto size = collected.getDataSize() >= (size_t) maximumResponseBytes ? wholeCharactersIn (data, collected.getDataSize())
-                                                                                : collected.getDataSize();
-    response = juce::String::fromUTF8 (data, (int) size);
+    response = responseText (static_cast<const char*> (collected.getData()), collected.getDataSize());
     return Exchange::done;
+}
+
+juce::String TcpIp::responseText (const char* data, size_t size)
+{
+    return responseText (data, size, size >= (size_t) maximumResponseBytes);
+}
+
+juce::String TcpIp::responseText (const char* data, size_t size, bool cutAtBound)
+{
+    // Answers that are not well-formed UTF-8 are read one character per byte:
+    // the framework's strings read malformed UTF-8 past their end.
+    return ReceivedText::fromBytes (data, cutAtBound ? wholeCharactersIn (data, size) : size);
 }
 
 juce::String TcpIp::httpGet (const juce::String& path, const juce::String& host)

@@ -28,6 +28,13 @@ public:
     // are small, and anything else on that address must not fill the host's memory.
     static constexpr int maximumResponseBytes = 1024 * 1024;
 
+    // The text of an answer's bytes (size at most maximumResponseBytes); an
+    // answer cut at that bound loses the character the cut fell into.
+    static juce::String responseText (const char* data, size_t size);
+
+    // The same, told whether the answer was cut at the bound.
+    static juce::String responseText (const char* data, size_t size, bool cutAtBound);
+
     // The model name is not used here; stateTree is the processor's variable,
     // so a replaced host state is seen at once.
     TcpIp (const juce::String& modelName, juce::ValueTree& stateTree);
