@@ -423,7 +423,9 @@ int main (int argc, char** argv)
     ::unsetenv ("XDG_DATA_HOME");
     ::unsetenv ("XDG_DOCUMENTS_DIR");
 
+    // A unit as the processor meets it: its pages, and its data 30 times a second.
     SimulatedUnit unit;
+    unit.addService (std::make_unique<UnitDataSender>());
 
     if (! unit.start())
     {
