@@ -186,6 +186,34 @@ TEST_F (DisplayEditor, LayoutOfTheFrame)
         << "every opening sets the balance to 5";
 }
 
+TEST_F (DisplayEditor, MeterImageChooserShowsTwentyOnePreviewsInThreeColumns)
+{
+    auto editor = openEditor();
+    ZNVEditorInspector panel (editor->getPanel());
+    auto* chooser = panel.meterImageChooser();
+    ASSERT_NE (chooser, nullptr);
+
+    juce::Array<int> ids, breaksAfter;
+
+    for (juce::PopupMenu::MenuItemIterator item (*chooser->comboBox.getRootMenu()); item.next();)
+    {
+        EXPECT_NE (item.getItem().customComponent, nullptr);
+        ids.add (item.getItem().itemID);
+
+        if (item.getItem().shouldBreakAfter)
+            breaksAfter.add (item.getItem().itemID);
+    }
+
+    EXPECT_EQ (ids.size(), 21);
+    EXPECT_EQ (ids.getFirst(), 1);
+    EXPECT_EQ (ids.getLast(), 21);
+    EXPECT_EQ (breaksAfter, juce::Array<int> ({ 7, 14 }));
+
+    chooser->comboBox.setSelectedId (5, juce::sendNotificationSync);
+    auto* meterImage = processor->apvts.getParameter ("6");
+    EXPECT_EQ (meterImage->convertFrom0to1 (meterImage->getValue()), 4.0f) << "id n chooses meter image n - 1";
+}
+
 // The strips say what the root says, and the controls are live only with an
 // address, no search, a connection and data arriving.
 TEST_F (DisplayEditor, EachConnectionStateShowsItsStripAndLook)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/ZNVEditor/ZNVEditor.h"
+#include "editor/controls/DeviceSettingsComponent.h"
+#include "editor/controls/LabeledComboBox.h"
 #include "editor/controls/OverrideLED.h"
 #include "editor/controls/SliderWithOverrideLED.h"
 #include "editor/images/BackgroundImage.h"
@@ -30,6 +32,15 @@ public:
                 return child->isVisible();
 
         return false;
+    }
+
+    LabeledComboBox* meterImageChooser() const
+    {
+        for (auto* child : editor.deviceSettings->getChildren())
+            if (auto* chooser = dynamic_cast<LabeledComboBox*> (child))
+                return chooser;
+
+        return nullptr;
     }
 
     bool dualMono() const { return editor.dualMono; }
