@@ -306,6 +306,11 @@ TEST (PluginProcessorLifetime, RepeatedCreationLeavesNoThreadsOrObjectsBehind)
         TestSupport::runMessageLoopFor (2);
     }
 
+    // JUCE detaches its threads: a stopped thread has finished its work, but the
+    // system may list it a little longer while it unwinds. A leaked thread stays.
+    TestSupport::runMessageLoopUntil ([&]
+                                      { return countThreads() <= threadsBefore; },
+                                      10000);
     EXPECT_EQ (countThreads(), threadsBefore);
     // Leaked objects are reported by LeakSanitizer in the sanitizer build.
 }
