@@ -50,7 +50,17 @@ fail() { echo "FAIL: $*"; exit 1; }
 [ "$(grep -c 'Found Plugin' "$work/scan.log")" = 2 ] || { cat "$work/scan.log"; fail "the scanners did not find both plug-ins"; }
 echo "ok: both scanners index the plug-ins"
 
-VRN_ARDOUR_SESSION="$work/session" timeout 300 ardour7-lua "$here/ardour-host-test.lua" > "$work/lua.log" 2>&1 || true
+# Ardour 7.3 now and then crashes on its own autoconnect thread, which reads the
+# track's ports while its main thread re-creates them for the plug-in just added
+# (none of our code is on that thread). Such a crash is Ardour's, not a verdict
+# on the plug-ins, so the session is run again; any other outcome counts.
+for attempt in 1 2 3; do
+    rm -rf "$work/session"
+    status=0
+    VRN_ARDOUR_SESSION="$work/session" timeout 300 ardour7-lua "$here/ardour-host-test.lua" > "$work/lua.log" 2>&1 || status=$?
+    [ $status -gt 128 ] || break
+    echo "note: ardour7-lua was killed by signal $((status - 128)) in attempt $attempt; running the session again"
+done
 grep -E '^(LOADED|MISSING|PARAM|SET) ' "$work/lua.log" > "$work/found" || true
 
 automatable="Attack Release Input Output Threshold Mode ScFilter Mix Input2 Attack2 Output2 Threshold2 Release2 ScFilter2 Mix2 Bypass Autogain Dual_Mono"
