@@ -11,7 +11,6 @@ using namespace StateIdentifiers;
 namespace
 {
     constexpr int receiveBufferSize = 65536;
-    constexpr int waitIntervalMs = 100;
     constexpr int restartTimeoutMs = 1000;
     constexpr int destructionTimeoutMs = 5000;
 
@@ -211,7 +210,12 @@ void UDPReceiver::run()
             if (socketShutDown.load())
                 break;
 
-            const auto ready = activeSocket->waitUntilReady (true, waitIntervalMs);
+            // Sleeps until data comes or the heartbeat falls due: a stop shuts the
+            // socket down, which ends the wait at once, so nothing else needs a wake-up.
+            const auto sinceData = (int) (juce::Time::getMillisecondCounter() - lastDataMs);
+            const auto waitMs = connected.load() ? juce::jlimit (1, heartbeatTimeoutMs, heartbeatTimeoutMs + 1 - sinceData)
+                                                 : heartbeatTimeoutMs;
+            const auto ready = activeSocket->waitUntilReady (true, waitMs);
 
             if (ready < 0)
                 break;
