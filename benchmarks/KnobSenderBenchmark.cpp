@@ -68,6 +68,44 @@ struct ChangeCounter : juce::AudioProcessorValueTreeState::Listener
     void parameterChanged (const juce::String&, float) override { ++changes; }
 };
 
+// The unit sends its knobs 30 times a second. A datagram it sent just before a
+// change reached it reports the knob's previous value, which the processor
+// applies to the parameter and sends back; that request, or the change's own one
+// replaced by it, is not the arrival being measured. Returns when the request
+// carrying the change's value arrived, if it has.
+struct Arrival
+{
+    bool arrived = false;
+    Clock::time_point at;
+};
+
+Arrival arrivalOfChange (SimulatedUnit& unit, size_t requestsBefore, int value)
+{
+    const auto wanted = "/knob?0/" + std::to_string (value);
+    const auto requests = unit.requests();
+
+    for (auto i = requestsBefore; i < requests.size(); ++i)
+        if (requests[i].path == wanted)
+            return { true, requests[i].receivedAt };
+
+    return {};
+}
+
+struct LatencyFigures
+{
+    std::vector<double> latencies;
+    int overwritten = 0; // changes replaced by the unit's older report before they left
+
+    void print (const char* where) const
+    {
+        std::printf ("latency from a parameter change to the request's arrival%s (%zu changes; %d more replaced "
+                     "before they left by the unit's report of the knob's previous value):\n",
+                     where, latencies.size(), overwritten);
+        std::printf ("  median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n",
+                     percentile (latencies, 50), percentile (latencies, 99), *std::max_element (latencies.begin(), latencies.end()));
+    }
+};
+
 std::unique_ptr<VRN::PluginProcessor> makeProcessor (const SimulatedUnit& unit)
 {
     ::setenv ("VRN_DEVICE_HTTP_PORT", std::to_string (unit.httpPort()).c_str(), 1);
@@ -105,14 +143,15 @@ void latency (SimulatedUnit& unit, int changes)
 {
     auto processor = makeConnectedProcessor (unit);
     auto* attack = processor->apvts.getParameter ("0");
-    std::vector<double> latencies;
+    LatencyFigures figures;
+    juce::Random random (1);
 
     for (int i = 1; i <= changes; ++i)
     {
         const auto before = unit.requests().size();
-        const auto value = (float) (i % 256);
+        const auto value = i % 256;
         const auto start = Clock::now();
-        attack->setValueNotifyingHost (attack->convertTo0to1 (value));
+        attack->setValueNotifyingHost (attack->convertTo0to1 ((float) value));
 
         if (! pumpUntil ([&] { return unit.requests().size() > before; }, 2000))
         {
@@ -120,14 +159,22 @@ void latency (SimulatedUnit& unit, int changes)
             continue;
         }
 
-        latencies.push_back (milliseconds (unit.requests().back().receivedAt - start));
+        Arrival arrival;
+        pumpUntil ([&] { return (arrival = arrivalOfChange (unit, before, value)).arrived; }, 100);
         pumpUntil ([&] { return unit.requestLog().all().back().answered; }, 1000);
-        pumpFor (1); // lets the sender's job end, so that every change starts from idle
+
+        // Lets the sender's job end, then lands the next change anywhere in the
+        // tick interval that follows the request, as a hand on a knob would: a
+        // fixed pause would make every change wait the same part of it.
+        pumpFor (1 + random.nextInt (5));
+
+        if (arrival.arrived)
+            figures.latencies.push_back (milliseconds (arrival.at - start));
+        else
+            ++figures.overwritten;
     }
 
-    std::printf ("latency from a parameter change to the request's arrival (%zu changes):\n", latencies.size());
-    std::printf ("  median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n",
-                 percentile (latencies, 50), percentile (latencies, 99), *std::max_element (latencies.begin(), latencies.end()));
+    figures.print ("");
 }
 
 void automationStream (SimulatedUnit& unit, int seconds)
@@ -330,16 +377,17 @@ void latencyInRunningLoop (SimulatedUnit& unit, int changes)
     std::this_thread::sleep_for (std::chrono::milliseconds (50));
     unit.clearRequests();
     auto* attack = processor->apvts.getParameter ("0");
-    std::vector<double> latencies;
+    LatencyFigures figures;
 
     for (int i = 1; i <= changes; ++i)
     {
         const auto before = unit.requests().size();
+        const auto value = i % 256;
         Clock::time_point start;
         onMessageThread ([&]
                          {
                              start = Clock::now();
-                             attack->setValueNotifyingHost (attack->convertTo0to1 ((float) (i % 256))); });
+                             attack->setValueNotifyingHost (attack->convertTo0to1 ((float) value)); });
 
         const auto end = Clock::now() + std::chrono::seconds (2);
 
@@ -352,19 +400,29 @@ void latencyInRunningLoop (SimulatedUnit& unit, int changes)
             continue;
         }
 
-        latencies.push_back (milliseconds (unit.requests().back().receivedAt - start));
+        const auto lastChance = Clock::now() + std::chrono::milliseconds (100);
+        auto arrival = arrivalOfChange (unit, before, value);
+
+        while (! arrival.arrived && Clock::now() < lastChance)
+        {
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+            arrival = arrivalOfChange (unit, before, value);
+        }
 
         while (! unit.requestLog().all().back().answered && Clock::now() < end)
             std::this_thread::sleep_for (std::chrono::microseconds (100));
 
         // A pause as between two knob moves, so that every change starts from rest.
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+        if (arrival.arrived)
+            figures.latencies.push_back (milliseconds (arrival.at - start));
+        else
+            ++figures.overwritten;
     }
 
     onMessageThread ([&] { processor.reset(); });
-    std::printf ("latency from a parameter change to the request's arrival, message thread in its own loop (%zu changes):\n", latencies.size());
-    std::printf ("  median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n",
-                 percentile (latencies, 50), percentile (latencies, 99), *std::max_element (latencies.begin(), latencies.end()));
+    figures.print (", message thread in its own loop");
 }
 
 // Called on a thread of its own while the message thread runs its loop.

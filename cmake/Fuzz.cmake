@@ -28,7 +28,23 @@ if(VRN_FUZZ)
 
     foreach(name IN LISTS vrn_fuzz_targets)
         add_executable(vrn_fuzz_${name} "${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/${vrn_fuzz_source_${name}}")
-        target_link_libraries(vrn_fuzz_${name} PRIVATE vrn_core vrn_warnings)
         target_link_options(vrn_fuzz_${name} PRIVATE -fsanitize=fuzzer)
     endforeach()
+
+    target_link_libraries(vrn_fuzz_unit_data PRIVATE vrn_core vrn_warnings)
+    target_link_libraries(vrn_fuzz_discovery_reply PRIVATE vrn_core vrn_warnings)
+    target_link_libraries(vrn_fuzz_unit_pages PRIVATE vrn_core vrn_warnings)
+
+    # The text handling needs juce_core and three of our files, nothing else.
+    # Built from just those, each input runs through far less instrumented code
+    # and the fuzzer has a far smaller coverage map to walk after each input.
+    target_sources(vrn_fuzz_unit_text PRIVATE
+        "${CMAKE_CURRENT_SOURCE_DIR}/source/core/DeviceJson.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/source/device/DatagramText.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/source/device/ReceivedText.cpp")
+    target_include_directories(vrn_fuzz_unit_text PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/source")
+    target_compile_definitions(vrn_fuzz_unit_text PRIVATE JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0 JUCE_STANDALONE_APPLICATION=1)
+    target_link_libraries(vrn_fuzz_unit_text PRIVATE juce::juce_core juce::juce_recommended_config_flags vrn_warnings)
+    target_compile_options(vrn_fuzz_unit_text PRIVATE
+        "-fsanitize-coverage-allowlist=${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/text-coverage.txt")
 endif()

@@ -35,6 +35,12 @@ runTarget()
 
     echo "=== fuzzing $name for $time s"
 
+    # A smaller quarantine keeps freed memory warm instead of cycling through
+    # 256 MB of fresh pages, and shorter allocation stacks halve the cost of
+    # each allocation; a use after free within an input is still caught. A
+    # finding is best rerun with full stacks: ASAN_OPTIONS=malloc_context_size=30.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=16:malloc_context_size=5}"
+
     # The processor looks for units on the network when it starts: each target
     # runs in a network namespace of its own, so that nothing leaves this machine.
     bash "$root/tests/net/isolated.sh" "${run[@]}"

@@ -634,8 +634,16 @@ TEST_F (DisplayEditorUnitChoice, LoadedLayoutReachesTheUnitBothWays)
                                       15000))
         << "the unit's first data was applied";
 
+    auto* data = unitA.findService<TestSupport::UnitDataSender>();
+    ASSERT_NE (data, nullptr);
+
     for (const auto& [dual, mode] : { std::pair { true, "12" }, { false, "0" } })
     {
+        // A datagram still on its way with the old Dual Mono would rightly switch
+        // it back (the unit's panel wins): the unit holds its data until it has
+        // the loaded layout, then reports it.
+        data->setSilent (true);
+        TestSupport::runMessageLoopFor (100);
         unitA.clearRequests();
         auto loaded = state.createCopy();
         loaded.setProperty (DUAL_MONO, dual, nullptr);
@@ -643,9 +651,11 @@ TEST_F (DisplayEditorUnitChoice, LoadedLayoutReachesTheUnitBothWays)
         processor->apvts.replaceState (loaded);
 
         EXPECT_TRUE (runMessageLoopUntil ([&]
-                                          { return unitReceived (unitA, "10", mode); },
+                                          { return unitReceived (unitA, "10", mode) && unitReceived (unitA, "22", dual ? "1" : "0"); },
                                           5000))
             << "Mode " << mode << " after a state in " << (dual ? "dual" : "single") << " mono";
+        data->setSilent (false);
+        TestSupport::runMessageLoopFor (300);
         EXPECT_EQ (processor->dualMonoMode.load(), dual);
     }
 }

@@ -231,10 +231,16 @@ TEST_F (FollowingTheUnitTest, ModeInDualMonoStaysWhereItWasSetWhicheverWayTheUni
     for (auto& c : { Case { "reported as the knob's 0 to 10", false, 7.0f }, Case { "reported as sent, with 12 added", true, 4.0f } })
     {
         SCOPED_TRACE (c.what);
+        // A datagram still on its way with the old Mode would rightly turn the
+        // knob back (the unit's panel wins): the unit holds its data until it
+        // has the new Mode, so only the way it reports Mode is put to the test.
+        data->setSilent (true);
+        waitFor ([] { return false; }, 100);
         data->setModeReportedAsSent (c.reportedAsSent);
         mode->setValueNotifyingHost (mode->convertTo0to1 (c.mode));
 
         ASSERT_TRUE (waitFor ([&] { return unit.knobs().get (10).value == c.mode + 12.0; }, 2000)) << "the unit gets Mode + 12";
+        data->setSilent (false);
         waitFor ([] { return false; }, 400); // a dozen datagrams
 
         EXPECT_EQ (valueOf ("10"), c.mode);

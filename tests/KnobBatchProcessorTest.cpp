@@ -223,6 +223,35 @@ TEST_F (KnobBatchProcessorTest, TheTickRestsWhileNothingWaitsAndValuesFromAnyThr
     EXPECT_TRUE (runMessageLoopUntil ([&] { return ! sender->isTicking(); }, 1000));
 }
 
+TEST_F (KnobBatchProcessorTest, ValuesSoonAfterARequestWaitOutTheTickInterval)
+{
+    sender->setTargetSource ([this] { return KnobBatchProcessor::Target { unit.address(), unit.httpPort() }; });
+
+    for (int round = 0; round < 20; ++round)
+    {
+        unit.clearRequests();
+        const auto firstQueued = Clock::now();
+        sender->queueKnobValue (1, (float) round);
+        ASSERT_TRUE (waitForRequests (1));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return unit.requestLog().all().back().answered && ! sender->isTicking(); }, 1000));
+
+        // Right after the first request: these wait for the rest of its interval.
+        sender->queueKnobValue (2, (float) round);
+        sender->queueKnobValue (3, (float) round);
+
+        ASSERT_TRUE (waitForRequests (2));
+        runMessageLoopFor (20);
+        const auto requests = unit.requests();
+        ASSERT_EQ (requests.size(), 2u);
+        EXPECT_GE (requests[1].receivedAt - firstQueued, 5ms) << "two requests within one tick interval";
+
+        const auto value = std::to_string (round);
+        EXPECT_TRUE (requests[1].path == "/knob?2/" + value + "/3/" + value || requests[1].path == "/knob?3/" + value + "/2/" + value)
+            << requests[1].path;
+        runMessageLoopFor (6);
+    }
+}
+
 TEST_F (KnobBatchProcessorTest, ValuesQueuedTogetherStillShareOneRequestAfterARest)
 {
     sender->setTargetSource ([this] { return KnobBatchProcessor::Target { unit.address(), unit.httpPort() }; });

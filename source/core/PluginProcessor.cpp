@@ -40,7 +40,7 @@ PluginProcessor::PluginProcessor (std::unique_ptr<Platform::LocalAddressTable> a
     presetManager = std::make_unique<Service::PresetManager> (apvts, "Varnholt Audio Works", "Zarnovik");
 
     devicePortValue.referTo (state.getPropertyAsValue (DEVICE_PORT, nullptr));
-    knobBatch.setTargetSource ([this] { return KnobBatchProcessor::Target { knobTarget.address(), knobTarget.port() }; });
+    knobBatch.setTargetSource ([this] { return KnobBatchProcessor::Target { rootMirror.address(), rootMirror.port() }; });
 
     // Stopped by a signal, the standalone program saves its state as when its window is closed.
     if (wrapperType == wrapperType_Standalone)
@@ -257,7 +257,7 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     const auto deviceValue = toDeviceValue (parameterID, newValue, dualMonoMode.load());
 
     // Until the unit's own knobs have been adopted, a change would overwrite them.
-    if (knobTarget.isPluginInit())
+    if (rootMirror.isPluginInit())
         return;
 
     knobBatch.queueKnobValue (parameterID.getIntValue(), (float) deviceValue);
@@ -265,7 +265,7 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
 
 void PluginProcessor::sendAllParameters()
 {
-    if (knobTarget.address().isEmpty())
+    if (rootMirror.address().isEmpty())
         return;
 
     // One entry at a time, as single changes are queued, so that the sender's
@@ -284,7 +284,7 @@ void PluginProcessor::sendModeToDevice()
 
     const auto deviceValue = toDeviceValue ("10", mode->load(), dualMonoMode.load());
 
-    if (knobTarget.isPluginInit())
+    if (rootMirror.isPluginInit())
         return;
 
     knobBatch.queueKnobValue (10, (float) deviceValue);

@@ -3,8 +3,7 @@
 #include "ControlLayout.h"
 #include "DeviceJson.h"
 #include "DeviceKnobMemory.h"
-#include "KnobTarget.h"
-#include "ReconnectInputs.h"
+#include "RootMirror.h"
 #include "PresetManager.h"
 #include "../device/KnobBatchProcessor.h"
 #include "../device/UDPReceiver.h"
@@ -117,9 +116,8 @@ public:
 
 private:
     KnobBatchProcessor knobBatch;
-    KnobTarget knobTarget { apvts.state };
+    RootMirror rootMirror { apvts.state };
     DeviceKnobMemory knobMemory { apvts };
-    ReconnectInputs reconnectInputs { apvts.state };
     juce::Value devicePortValue;
 
     // Set first thing in the destructor: the link's waits end early and nothing new starts.

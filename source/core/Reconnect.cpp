@@ -64,7 +64,7 @@ void PluginProcessor::kickReconnect()
 void PluginProcessor::attemptReconnect()
 {
     // What the message thread last wrote, read through copies: never the tree itself.
-    const auto storedAddress = reconnectInputs.storedAddress();
+    const auto storedAddress = rootMirror.address();
     juce::String preferredSerial;
 
     {
@@ -72,7 +72,7 @@ void PluginProcessor::attemptReconnect()
         preferredSerial = savedSerial;
     }
 
-    const auto expectedSerial = preferredSerial.isNotEmpty() ? preferredSerial : reconnectInputs.storedSerial();
+    const auto expectedSerial = preferredSerial.isNotEmpty() ? preferredSerial : rootMirror.serial();
 
     juce::String address, serial;
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -56,12 +57,30 @@ public:
                 return;
 
             owner.wakeRaised = false;
+
+            // A first value soon after a request waits out the rest of the tick
+            // interval here: the message thread's timers keep whole milliseconds
+            // and fire early or several milliseconds late.
+            if (const auto due = owner.tickDueMs.exchange (0.0); due > 0.0)
+                sleepUntil (due);
+
+            if (threadShouldExit())
+                return;
+
             owner.triggerAsyncUpdate();
         }
     }
 
 private:
     KnobBatchProcessor& owner;
+
+    static void sleepUntil (double millisecondCounter)
+    {
+        const auto wait = millisecondCounter - juce::Time::getMillisecondCounterHiRes();
+
+        if (wait > 0.0)
+            std::this_thread::sleep_for (std::chrono::duration<double, std::milli> (wait));
+    }
 };
 
 //==============================================================================
@@ -148,10 +167,11 @@ void KnobBatchProcessor::handleAsyncUpdate()
         return;
 
     // At most one request per tick interval, as when the tick ran all the time.
-    if (const auto sinceLast = juce::Time::getMillisecondCounterHiRes() - lastRequestMs; sinceLast < tickIntervalMs)
+    if (juce::Time::getMillisecondCounterHiRes() - lastRequestMs < tickIntervalMs)
     {
         ticking = true;
-        startTimer (juce::jlimit (1, tickIntervalMs, (int) std::ceil (tickIntervalMs - sinceLast)));
+        tickDueMs = lastRequestMs + tickIntervalMs;
+        wakeSignal.raise();
         return;
     }
 

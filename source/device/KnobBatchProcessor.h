@@ -77,6 +77,7 @@ private:
     // update; it sleeps while nobody raises it.
     Platform::WakeSignal wakeSignal;
     std::atomic<bool> wakeRaised { false };
+    std::atomic<double> tickDueMs { 0.0 }; // when the waker should wake the message thread; 0 for at once
     class Waker;
     std::unique_ptr<Waker> waker;
 

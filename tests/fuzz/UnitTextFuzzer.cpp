@@ -61,5 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     }
 
     read (text);
+
+    // The general reading pools each object key it meets. Fuzzed keys are new
+    // nearly every time, so the pool would only grow, and each input would look
+    // like a leak to the fuzzer and be run a second time to check.
+    juce::StringPool::getGlobalPool().garbageCollect();
     return 0;
 }
