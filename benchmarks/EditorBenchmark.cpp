@@ -23,6 +23,13 @@
 #include <fstream>
 #include <string>
 
+// JUCE's own step of its message loop (juce_events): dispatches one message,
+// waiting for it when the queue is empty. Not in JUCE's headers.
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
 double residentMegabytes()
@@ -43,6 +50,25 @@ double cpuSeconds()
     getrusage (RUSAGE_SELF, &usage);
     return (double) usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + (double) usage.ru_stime.tv_sec
            + usage.ru_stime.tv_usec / 1e6;
+}
+
+// Runs the message loop for the given time the way a host's or the standalone
+// program's loop runs: asleep until the next message. JUCE's
+// runDispatchLoopUntil sleeps 1 ms whenever its queue is empty instead, a
+// thousand wake-ups a second that would be counted as the editor's CPU.
+void runLoopAsHostsDo (int milliseconds)
+{
+    // A one-shot wake-up at the end, so that the loop never sleeps past it.
+    struct EndWake : juce::Timer
+    {
+        void timerCallback() override { stopTimer(); }
+    } endWake;
+
+    endWake.startTimer (milliseconds);
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::detail::dispatchNextMessageOnSystemQueue (false);
 }
 
 // Records when the window around an editor is painted for the first time.
@@ -137,7 +163,7 @@ int main (int argc, char** argv)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
     const auto cpuBefore = cpuSeconds();
     const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (seconds * 1000);
+    runLoopAsHostsDo (seconds * 1000);
     const auto cpu = cpuSeconds() - cpuBefore;
     const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
 
@@ -148,7 +174,7 @@ int main (int argc, char** argv)
     feeds.clear();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
     const auto quietCpuBefore = cpuSeconds();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5000);
+    runLoopAsHostsDo (5000);
     std::printf ("CPU with the readings still: %.2f %% of one core\n", 100.0 * (cpuSeconds() - quietCpuBefore) / 5.0);
 
     for (auto* window : windows)
