@@ -278,14 +278,20 @@ void UDPReceiver::processIncomingData (const juce::String& text)
     if (! parts.has_value())
         return;
 
-    const juce::ScopedLock lock (pendingLock);
-    pendingKnobs = std::move (parts->knobs);
-    pendingComp = std::move (parts->comp);
+    {
+        const juce::ScopedLock lock (pendingLock);
+        pendingKnobs = std::move (parts->knobs);
+        pendingComp = std::move (parts->comp);
 
-    if (storeQueued)
-        return;
+        if (storeQueued)
+            return;
 
-    storeQueued = true;
+        storeQueued = true;
+    }
+
+    // Posted after the lock is let go: the message thread wakes at once and
+    // takes the lock to store, and would otherwise sleep again until this
+    // thread lets go of it.
     auto store = [weak = weakThis]
     {
         if (auto* receiver = weak.get())
