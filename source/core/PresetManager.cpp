@@ -54,8 +54,7 @@ const juce::Array<juce::Identifier>& PresetManager::liveProperties()
 juce::File PresetManager::presetFile (const juce::String& presetName) const
 {
     // The name becomes a file name: it must not reach any other folder.
-    if (presetName.isEmpty() || presetName == "." || presetName == ".."
-        || presetName.containsAnyOf ("/\\") || presetName.containsChar (0))
+    if (! Platform::isSingleFolderEntry (presetName))
         return {};
 
     const auto file = presetFolder.getChildFile (presetName + "." + presetExtension);

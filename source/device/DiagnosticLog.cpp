@@ -46,8 +46,8 @@ juce::String deviceFolderName (const std::string& deviceName)
 {
     const juce::String name (juce::CharPointer_UTF8 (deviceName.c_str()));
 
-    if (name.isEmpty() || name == "." || name == ".." || name.containsAnyOf ("/\\") || deviceName.size() > 255
-        || deviceName.size() != std::strlen (deviceName.c_str()))
+    // A NUL inside the bytes ends the text early, so it is looked for in the bytes themselves.
+    if (! Platform::isSingleFolderEntry (name) || deviceName.size() > 255 || deviceName.size() != std::strlen (deviceName.c_str()))
         return DiagnosticLog::fallbackDeviceName;
 
     return name;

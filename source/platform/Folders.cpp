@@ -28,4 +28,8 @@ juce::File roamingAppDataFolder() { return folderFromEnvironment ("XDG_CONFIG_HO
 juce::File localAppDataFolder() { return folderFromEnvironment ("XDG_DATA_HOME", ".local/share"); }
 juce::File commonDocumentsFolder() { return folderFromEnvironment ("XDG_DOCUMENTS_DIR", "Documents"); }
 
+bool isSingleFolderEntry (const juce::String& name)
+{
+    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\") && ! name.containsChar (0);
+}
 } // namespace Platform

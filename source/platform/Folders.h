@@ -14,4 +14,8 @@ juce::File localAppDataFolder();
 
 // Documents the user sees and shares: $XDG_DOCUMENTS_DIR, else ~/Documents.
 juce::File commonDocumentsFolder();
+
+// Whether a name from outside (a preset name, a device name) names exactly one
+// entry inside a folder: not empty, "." or "..", and without separators or NUL.
+bool isSingleFolderEntry (const juce::String& name);
 } // namespace Platform
