@@ -9,7 +9,8 @@
 // CPU use and the window repaints a second in three stretches: at rest with no
 // unit (the processors search, the panels say so), with the needles fed as
 // the unit's data does (30 readings a second on each meter), and connected
-// with the readings still. With N = 0 one processor runs without an editor:
+// with the readings still; first, a bare window of the panel's size (JUCE's
+// own share of a window). With N = 0 one processor runs without an editor:
 // the share of the processor itself (its timers and its search for a unit),
 // to be taken off the figures.
 
@@ -138,26 +139,6 @@ int main (int argc, char** argv)
     juce::OwnedArray<PaintProbe> windows;
     juce::OwnedArray<MeterFeed> feeds;
 
-    for (int i = 0; i < count; ++i)
-    {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        auto* processor = processors.add (new VRN::PluginProcessor());
-
-        if (editorCount == 0)
-            continue;
-
-        auto* editor = editors.add (new WrappedZNVEditor (*processor, settings));
-        auto* window = windows.add (new PaintProbe (*editor));
-        window->setTopLeftPosition (20 + 40 * i, 20 + 40 * i);
-        window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        window->setVisible (true);
-
-        while (window->firstPaintMs == 0.0 && juce::Time::getMillisecondCounterHiRes() - start < 10000.0)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-
-        std::printf ("editor %d: first painted frame %.0f ms after the processor was made\n", i + 1, window->firstPaintMs - start);
-    }
-
     // CPU and window repaints over a stretch of the message loop running as a host's does.
     const auto stretch = [&windows] (const char* what, int stretchSeconds)
     {
@@ -180,6 +161,38 @@ int main (int argc, char** argv)
         std::printf ("%-44s CPU %5.2f %% of one core, %6.1f window repaints a second (%.1f s)\n",
                      what, 100.0 * cpu / wall, paints / wall, wall);
     };
+
+    // JUCE's own share: a window of the panel's size with nothing in it, and no processor.
+    if (editorCount > 0)
+    {
+        juce::Component nothing;
+        nothing.setSize (1600, 487);
+        auto* window = windows.add (new PaintProbe (nothing));
+        window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        window->setVisible (true);
+        stretch ("a bare window, no processor:", 5);
+        windows.clear();
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        auto* processor = processors.add (new VRN::PluginProcessor());
+
+        if (editorCount == 0)
+            continue;
+
+        auto* editor = editors.add (new WrappedZNVEditor (*processor, settings));
+        auto* window = windows.add (new PaintProbe (*editor));
+        window->setTopLeftPosition (20 + 40 * i, 20 + 40 * i);
+        window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        window->setVisible (true);
+
+        while (window->firstPaintMs == 0.0 && juce::Time::getMillisecondCounterHiRes() - start < 10000.0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        std::printf ("editor %d: first painted frame %.0f ms after the processor was made\n", i + 1, window->firstPaintMs - start);
+    }
 
     std::printf ("editors: %d\n", editorCount);
     stretch ("at rest, no unit:", seconds);
