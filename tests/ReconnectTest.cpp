@@ -248,7 +248,28 @@ TEST_F (ReconnectTest, RescanForgetsTheUnitAndSearchesAtOnce)
     EXPECT_EQ (tree()[DEVICE_IP].toString(), juce::String());
     EXPECT_EQ ((int) tree()[DEVICE_PORT], 0);
     EXPECT_FALSE ((bool) tree()[CONNECTION]);
+    EXPECT_TRUE (processor->currentIp.isEmpty()) << "the timer must not count the forgotten unit as connected";
     EXPECT_TRUE (cycles->waitFor (before + 1, 5000)) << "the search started without waiting for the timer";
+}
+
+TEST_F (ReconnectTest, APortReadAfterADiscoveryIsDroppedWhenItsUnitIsNoLongerInUse)
+{
+    tree().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return isConnectedToTheUnit(); },
+                                      10000));
+
+    // A discovery ends: the port is read again, slowly. The unit is let go
+    // before the answer arrives (an empty address starts no search).
+    unit.setAnswerDelay (std::chrono::milliseconds (600));
+    unit.setFault (UnitFault::answerSlowly);
+    tree().setProperty (BROADCAST, true, nullptr);
+    tree().setProperty (BROADCAST, false, nullptr);
+    tree().setProperty (DEVICE_IP, juce::String(), nullptr);
+    tree().setProperty (DEVICE_PORT, 0, nullptr);
+
+    runMessageLoopFor (1500);
+    EXPECT_EQ ((int) tree()[DEVICE_PORT], 0) << "a port read for the unit no longer in use reached the state";
 }
 
 TEST_F (ReconnectTest, AttemptsGoOnWhileNoUnitTookTheConnectionWhateverConnectionSays)
