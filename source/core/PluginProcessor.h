@@ -152,8 +152,9 @@ private:
     // CONNECTION when a unit merely answers).
     bool unitTookConnection() const;
 
-    // The user's connections, counted on the message thread: only the newest applies its outcome.
-    int userConnectionGeneration = 0;
+    // The user's connections, counted on the message thread: only the newest
+    // applies its outcome, and a reconnect attempt begun before it applies nothing.
+    std::atomic<int> userConnectionGeneration { 0 };
 
     // connectToDevice's steps before and after its check.
     bool startConnection (const juce::String& address);

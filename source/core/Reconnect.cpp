@@ -65,6 +65,7 @@ void PluginProcessor::kickReconnect()
 void PluginProcessor::attemptReconnect()
 {
     // What the message thread last wrote, read through copies: never the tree itself.
+    const auto userConnection = userConnectionGeneration.load();
     const auto storedAddress = rootMirror.address();
     juce::String preferredSerial;
 
@@ -153,9 +154,11 @@ void PluginProcessor::attemptReconnect()
     if (closing.load())
         return;
 
-    juce::MessageManager::callAsync ([weak = weakThis, address, serial, port]
+    // A unit that the user chose meanwhile wins over what this attempt found
+    // with what it knew before; the check of that choice starts a new attempt.
+    juce::MessageManager::callAsync ([weak = weakThis, address, serial, port, userConnection]
                                      {
-                                         if (auto* processor = weak.get())
+                                         if (auto* processor = weak.get(); processor != nullptr && processor->userConnectionGeneration == userConnection)
                                              processor->applyReconnectResult (address, serial, port); });
 }
 

@@ -32,6 +32,15 @@ void PluginProcessor::connectToDeviceInBackground (const juce::String& address, 
                                                                        return;
 
                                                                    processor->applyConnectionCheck (address, answered);
+
+                                                                   // The unit's data port and the connection state come from an
+                                                                   // attempt that knows the unit chosen; one still running does not.
+                                                                   if (answered)
+                                                                   {
+                                                                       processor->reconnectPending = false;
+                                                                       processor->kickReconnect();
+                                                                   }
+
                                                                    done (answered);
                                                                }); });
 }
