@@ -256,7 +256,7 @@ TEST_F (ReconnectTest, APortReadAfterADiscoveryIsDroppedWhenItsUnitIsNoLongerInU
 {
     tree().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
     ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return isConnectedToTheUnit(); },
+                                      { return isConnectedToTheUnit() && processor->currentIp.isNotEmpty(); },
                                       10000));
 
     // A discovery ends: the port is read again, slowly. The unit is let go
