@@ -309,8 +309,11 @@ TEST_F (ReconnectTest, SerialThatCouldNotBeReadNeverReplacesTheUnitsSerial)
 
     tree().setProperty (SERIAL, serial, nullptr);
     tree().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+
+    // The search's own posts already show the unit as connected; only the
+    // attempt's result, applied after them, makes it the unit in use.
     ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return isConnectedToTheUnit(); },
+                                      { return isConnectedToTheUnit() && processor->currentIp == juce::String (unit.address()); },
                                       10000))
         << "the stored unit answers and takes the connection";
 
