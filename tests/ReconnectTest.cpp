@@ -105,10 +105,13 @@ protected:
 
     juce::ValueTree& tree() { return processor->apvts.state; }
 
+    // The search's own posts already show the unit in the tree; only the attempt's
+    // result, applied after them, makes it the unit in use.
     bool isConnectedToTheUnit()
     {
         return (bool) tree()[CONNECTION] && ! (bool) tree()[DEVICE_FINDER_SEARCHING]
-               && tree()[DEVICE_IP].toString() == juce::String (unit.address());
+               && tree()[DEVICE_IP].toString() == juce::String (unit.address())
+               && processor->currentIp == juce::String (unit.address());
     }
 
     void restoreHostState (const juce::String& serial, const std::map<juce::String, double>& parameters)
@@ -309,11 +312,8 @@ TEST_F (ReconnectTest, SerialThatCouldNotBeReadNeverReplacesTheUnitsSerial)
 
     tree().setProperty (SERIAL, serial, nullptr);
     tree().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
-
-    // The search's own posts already show the unit as connected; only the
-    // attempt's result, applied after them, makes it the unit in use.
     ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return isConnectedToTheUnit() && processor->currentIp == juce::String (unit.address()); },
+                                      { return isConnectedToTheUnit(); },
                                       10000))
         << "the stored unit answers and takes the connection";
 
