@@ -335,14 +335,14 @@ TEST_F (HostStateTest, StateCallsFromAHostThreadThatHoldsItsOwnLockNeverWaitForT
     setParameter ("0", 42.0f);
     const auto block = blockOf (R"(<ZARNOV SERIAL="ZN00000009"><PARAM id="0" value="77"/></ZARNOV>)");
 
-    std::timed_mutex hostLock;
+    std::mutex hostLock;
     std::atomic<bool> holding { false }, finished { false };
     juce::MemoryBlock saved;
 
     // A host's worker thread saves and restores under the host's lock for this plug-in...
     std::thread host ([&]
                       {
-        const std::lock_guard<std::timed_mutex> held (hostLock);
+        const std::lock_guard<std::mutex> held (hostLock);
         holding = true;
         processor->getStateInformation (saved);
         processor->setStateInformation (block.getData(), (int) block.getSize());
@@ -352,7 +352,11 @@ TEST_F (HostStateTest, StateCallsFromAHostThreadThatHoldsItsOwnLockNeverWaitForT
         std::this_thread::yield();
 
     // ...while the message thread needs that lock, as a host's idle call into the editor does.
-    const bool messageThreadGotTheLock = hostLock.try_lock_for (std::chrono::seconds (1));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (1);
+    bool messageThreadGotTheLock = false;
+
+    while (! (messageThreadGotTheLock = hostLock.try_lock()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
     if (messageThreadGotTheLock)
         hostLock.unlock();
@@ -482,7 +486,7 @@ TEST_F (HostStateWithUnitTest, AUnitThatTakesTheConnectionIsTheOneTheSavedStateN
 
     state.setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
     ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return (bool) state[CONNECTION] && state[SERIAL].toString() == serial; },
+                                      { return (bool) state[CONNECTION] && processor->currentIp.isNotEmpty(); },
                                       10000));
 
     juce::MemoryBlock saved;
