@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 using namespace StateIdentifiers;
 using namespace TestSupport;
@@ -25,11 +27,18 @@ public:
         std::mutex lock;
         std::condition_variable changed;
         int count = 0;
+        std::vector<std::chrono::steady_clock::time_point> times;
 
         int get()
         {
             std::lock_guard<std::mutex> guard (lock);
             return count;
+        }
+
+        std::vector<std::chrono::steady_clock::time_point> getTimes()
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            return times;
         }
 
         // Waits without running the message loop, so that only what is already
@@ -50,6 +59,7 @@ public:
         {
             std::lock_guard<std::mutex> guard (reads->lock);
             ++reads->count;
+            reads->times.push_back (std::chrono::steady_clock::now());
         }
 
         reads->changed.notify_all();
@@ -95,10 +105,13 @@ protected:
 
     juce::ValueTree& tree() { return processor->apvts.state; }
 
+    // The search's own posts already show the unit in the tree; only the attempt's
+    // result, applied after them, makes it the unit in use.
     bool isConnectedToTheUnit()
     {
         return (bool) tree()[CONNECTION] && ! (bool) tree()[DEVICE_FINDER_SEARCHING]
-               && tree()[DEVICE_IP].toString() == juce::String (unit.address());
+               && tree()[DEVICE_IP].toString() == juce::String (unit.address())
+               && processor->currentIp == juce::String (unit.address());
     }
 
     void restoreHostState (const juce::String& serial, const std::map<juce::String, double>& parameters)
@@ -282,4 +295,54 @@ TEST_F (ReconnectTest, AttemptsGoOnWhileNoUnitTookTheConnectionWhateverConnectio
                                       { return cycles->get() >= 2; },
                                       8000))
         << "the timer started the next attempt";
+}
+
+TEST_F (ReconnectTest, SerialThatCouldNotBeReadNeverReplacesTheUnitsSerial)
+{
+    const juce::String serial (unit.config().serial);
+
+    // A unit met before, whose "/dinfo" now names its serial in a form the finder
+    // does not read: the page still passes the check that this is the stored
+    // unit (it holds the serial), and every serial read of it gives "Error". The
+    // page keeps its length, so its length header stays true.
+    const auto readable = "SNR: \"" + unit.config().serial + "\"";
+    auto page = unit.dinfoResponse();
+    page.replace (page.find (readable), readable.size(), "SNR: '" + unit.config().serial + "'");
+    unit.setResponseOverride ("/dinfo", page);
+
+    tree().setProperty (SERIAL, serial, nullptr);
+    tree().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return isConnectedToTheUnit(); },
+                                      10000))
+        << "the stored unit answers and takes the connection";
+
+    EXPECT_EQ (tree()[SERIAL].toString(), serial) << "a failed serial read is no serial";
+
+    juce::MemoryBlock block;
+    processor->getStateInformation (block);
+    const auto saved = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getStringAttribute ("SERIAL"), serial) << "the host project keeps preferring the unit it had";
+}
+
+TEST_F (ReconnectTest, WhileNoUnitIsConnectedTheTimerStartsAnAttemptAtMostEveryFiveSeconds)
+{
+    // The constructor's attempt (the first cycle) is not the timer's: the first
+    // tick after it may start the next at once. Only the spacing of the timer's
+    // own attempts is bounded, and only from below: a busy machine may make them later.
+    constexpr int timerAttempts = 3;
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return cycles->get() >= 1 + timerAttempts; },
+                                      30000));
+
+    // The timer ticks once a second, so a shorter spacing shows whole ticks short;
+    // half a tick covers a pool thread that started one attempt's search late.
+    constexpr auto slack = std::chrono::milliseconds (500);
+    const auto times = cycles->getTimes();
+
+    for (std::size_t i = 2; i < times.size(); ++i)
+        EXPECT_GE (times[i] - times[i - 1], std::chrono::milliseconds (5000) - slack)
+            << "timer attempts " << i - 1 << " and " << i << " were "
+            << std::chrono::duration_cast<std::chrono::milliseconds> (times[i] - times[i - 1]).count() << " ms apart";
 }
