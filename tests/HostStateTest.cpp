@@ -374,6 +374,21 @@ TEST_F (HostStateTest, StateCallsFromAHostThreadThatHoldsItsOwnLockNeverWaitForT
     EXPECT_EQ (processor->getSavedSerial(), "ZN00000009");
 }
 
+TEST_F (HostStateTest, AHostThreadThatSavesBeforeTheMessageLoopRanGetsTheWholeState)
+{
+    processor = std::make_unique<VRN::PluginProcessor>();
+    juce::MemoryBlock saved;
+    std::thread host ([&]
+                      { processor->getStateInformation (saved); });
+    host.join();
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("DEVICE_NAME"), "ZARNOV");
+    EXPECT_EQ (xml->getStringAttribute ("APPDATA_PATH"), state()[APPDATA_PATH].toString());
+    EXPECT_TRUE (xml->hasAttribute ("CONNECTION"));
+}
+
 TEST_F (HostStateTest, WhileNoUnitIsConnectedTheSavedStateNamesTheUnitStillPreferred)
 {
     // A unit identified once, then lost; the project prefers another.

@@ -49,6 +49,9 @@ PluginProcessor::PluginProcessor (std::unique_ptr<Platform::LocalAddressTable> a
     // Made here, on the message thread, so that the pool's threads only ever copy it.
     weakThis = this;
 
+    // A host may save from a thread of its own before the message thread has run once.
+    stateSnapshot.refresh();
+
     kickReconnect();
 }
 
