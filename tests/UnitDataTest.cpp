@@ -113,9 +113,9 @@ TEST_F (UnitDataTest, KnobsTableSetsEachParameterOnItsOwnScale)
         EXPECT_EQ (overrideFlagOf (id), juce::var (false));
         EXPECT_FALSE (pluginInit());
 
-        // Back to the start for the next case; the ids without parameters are skipped.
+        // Back to the start for the next case, as the unit reports it: a change of
+        // ours would rightly hold back the unit's older reports for a while.
         apply (knobsWith ({}));
-        processor.apvts.getParameter (id)->setValueNotifyingHost (processor.apvts.getParameter (id)->getDefaultValue());
     }
 }
 

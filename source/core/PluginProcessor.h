@@ -3,6 +3,7 @@
 #include "ControlLayout.h"
 #include "DeviceJson.h"
 #include "DeviceKnobMemory.h"
+#include "KnobChangeGuard.h"
 #include "RootMirror.h"
 #include "PresetManager.h"
 #include "../device/KnobBatchProcessor.h"
@@ -115,6 +116,7 @@ public:
     juce::OwnedArray<ButtonLayout> buttonLayouts;
 
 private:
+    KnobChangeGuard knobChanges;
     KnobBatchProcessor knobBatch;
     RootMirror rootMirror { apvts.state };
     DeviceKnobMemory knobMemory { apvts };
@@ -135,6 +137,7 @@ private:
 
     void timerCallback() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void queueForUnit (int knobId, int deviceValue) noexcept;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override {}
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override {}
