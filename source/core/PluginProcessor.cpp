@@ -20,8 +20,8 @@ using namespace StateIdentifiers;
 
 namespace
 {
-// For the holds of knob changes: a clock that the system's time setting cannot move.
-juce::int64 steadyMs() noexcept { return (juce::int64) juce::Time::getMillisecondCounterHiRes(); }
+    // For the holds of knob changes: a clock that the system's time setting cannot move.
+    juce::int64 steadyMs() noexcept { return (juce::int64) juce::Time::getMillisecondCounterHiRes(); }
 } // namespace
 
 PluginProcessor::PluginProcessor (std::unique_ptr<Platform::LocalAddressTable> addressTable) :
@@ -410,7 +410,7 @@ juce::ValueTree PluginProcessor::applyDeviceKnob (int id, float value, bool manu
                 setParameterFromDevice (id, value - 1.0f);
                 break;
 
-            case 10:
+            case 10: // Mode, with or without the 12 added in dual mono
                 setParameterFromDevice (id, modeFromReport (value));
                 break;
 
