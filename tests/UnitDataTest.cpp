@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 #include <vector>
 
 using namespace StateIdentifiers;
@@ -525,4 +527,35 @@ TEST_F (UnitDataTest, TheFirstDataAfterAConnectionIsTakenOverWholeWhateverWasOnI
 
     apply (knobsWith ({ { 0, element ("50") } }));
     EXPECT_FLOAT_EQ (valueOf ("0"), 50.0f) << "nothing of the change before the connection is held any more";
+}
+
+// Without the fixture's listener, which is not made for a host's thread.
+TEST (UnitDataOnTwoThreads, AutomationOnAHostsThreadIsHeldWhileTheMessageThreadAppliesTheUnitsData)
+{
+    TestSupport::TemporaryHome home;
+    VRN::PluginProcessor processor;
+    processor.apvts.state.setProperty (DEVICE_IP, unitAddress, nullptr);
+
+    const auto apply = [&] (const juce::String& text) { processor.processDeviceJson (text, unitAddress); };
+    auto* input = processor.apvts.getParameter ("2");
+    apply (knobsWith ({}));
+    std::atomic<bool> done { false };
+
+    // The host automates Input while the unit keeps reporting the old Input and turns Output by hand.
+    std::thread host ([&]
+                      {
+        for (int i = 1; i <= 2000; ++i)
+            input->setValueNotifyingHost (input->convertTo0to1 ((float) (i % 200 + 1)));
+
+        done = true; });
+
+    for (int i = 0; ! done.load(); ++i)
+        apply (knobsWith ({ { 2, element ("0") }, { 3, element (juce::String (i % 100 + 1)) } }));
+
+    host.join();
+    apply (knobsWith ({ { 2, element ("0") }, { 3, element ("151") } }));
+
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("2")->load(), (float) (2000 % 200 + 1))
+        << "the unit's older report undid the host's last change";
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("3")->load(), 151.0f) << "the unit's own Output holds nothing back";
 }
