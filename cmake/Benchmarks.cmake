@@ -31,3 +31,10 @@ add_executable(vrn_editor_benchmark
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TemporaryHome.cpp")
 target_include_directories(vrn_editor_benchmark PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_link_libraries(vrn_editor_benchmark PRIVATE vrn_core vrn_warnings)
+
+# The host's state calls: median and maximum time of a save.
+add_executable(vrn_host_state_benchmark
+    "${CMAKE_CURRENT_SOURCE_DIR}/benchmarks/HostStateBenchmark.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TemporaryHome.cpp")
+target_include_directories(vrn_host_state_benchmark PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_link_libraries(vrn_host_state_benchmark PRIVATE vrn_core vrn_warnings)

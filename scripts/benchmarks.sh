@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
 
-loopback=(vrn_knob_benchmark vrn_unit_data_benchmark vrn_panel_benchmark)
+loopback=(vrn_knob_benchmark vrn_unit_data_benchmark vrn_panel_benchmark vrn_host_state_benchmark)
 testnet=(vrn_discovery_benchmark vrn_reconnect_benchmark)
 
 ninja -C "$build" -j"${VRN_JOBS:-4}" "${loopback[@]}" "${testnet[@]}" vrn_editor_benchmark

@@ -3,12 +3,15 @@
 #include "simulated_unit/SimulatedUnit.h"
 #include "support/FileSizeLimit.h"
 #include "support/MessageLoop.h"
+#include "support/ProcessorHelpers.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -310,6 +313,105 @@ TEST_F (HostStateTest, HostThreadsSaveAndRestoreWhileTheMessageThreadWritesTheTr
     }
 
     host.join();
+    runMessageLoopFor (50);
+
+    // What the host saved last, and the settings file, are whole and name the found units.
+    juce::MemoryBlock last;
+    processor->getStateInformation (last);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (last.getData(), (int) last.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), state().getNumChildren());
+    EXPECT_FLOAT_EQ ((float) xml->getChildByAttribute ("id", "0")->getDoubleAttribute ("value"), parameter ("0"));
+
+    const auto settings = juce::parseXML (settingsFile());
+    ASSERT_NE (settings, nullptr);
+    ASSERT_NE (settings->getChildByName ("DEVICE_IP_LIST"), nullptr);
+    EXPECT_EQ (settings->getChildByName ("DEVICE_IP_LIST")->getNumChildElements(),
+               state().getChildWithName (DEVICE_IP_LIST).getNumChildren());
+}
+
+TEST_F (HostStateTest, StateCallsFromAHostThreadThatHoldsItsOwnLockNeverWaitForTheMessageThread)
+{
+    setParameter ("0", 42.0f);
+    const auto block = blockOf (R"(<ZARNOV SERIAL="ZN00000009"><PARAM id="0" value="77"/></ZARNOV>)");
+
+    std::mutex hostLock;
+    std::atomic<bool> holding { false }, finished { false };
+    juce::MemoryBlock saved;
+
+    // A host's worker thread saves and restores under the host's lock for this plug-in...
+    std::thread host ([&]
+                      {
+        const std::lock_guard<std::mutex> held (hostLock);
+        holding = true;
+        processor->getStateInformation (saved);
+        processor->setStateInformation (block.getData(), (int) block.getSize());
+        finished = true; });
+
+    while (! holding)
+        std::this_thread::yield();
+
+    // ...while the message thread needs that lock, as a host's idle call into the editor does.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (1);
+    bool messageThreadGotTheLock = false;
+
+    while (! (messageThreadGotTheLock = hostLock.try_lock()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    if (messageThreadGotTheLock)
+        hostLock.unlock();
+
+    while (! finished)
+        runMessageLoopFor (10);
+
+    host.join();
+    EXPECT_TRUE (messageThreadGotTheLock) << "the state calls waited for the message thread";
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "0")->getDoubleAttribute ("value"), 42.0) << "the parameters as they are now";
+    EXPECT_FLOAT_EQ (parameter ("0"), 77.0f) << "restored before the call returned";
+    EXPECT_EQ (processor->getSavedSerial(), "ZN00000009");
+}
+
+TEST_F (HostStateTest, WhileNoUnitIsConnectedTheSavedStateNamesTheUnitStillPreferred)
+{
+    // A unit identified once, then lost; the project prefers another.
+    state().setProperty (SERIAL, "ZN00000007", nullptr);
+    restore (blockOf (R"(<ZARNOV SERIAL="ZN00000021"/>)"));
+
+    const auto saved = save();
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("SERIAL"), "ZN00000021");
+
+    processor = std::make_unique<VRN::PluginProcessor>();
+    restore (saved);
+    EXPECT_EQ (processor->getSavedSerial(), "ZN00000021");
+}
+
+TEST_F (HostStateTest, TheSettingsFileIsWrittenOnlyWhenWhatItSaysChanges)
+{
+    addFoundUnit ("10.0.0.5", "ZN00000005");
+    save();
+    ASSERT_TRUE (settingsFile().existsAsFile());
+
+    const juce::Time longAgo (2001, 0, 1, 0, 0);
+    ASSERT_TRUE (settingsFile().setLastModificationTime (longAgo));
+
+    setParameter ("0", 12.0f);
+    save();
+    save();
+    EXPECT_EQ (settingsFile().getLastModificationTime(), longAgo) << "nothing in the file changed";
+
+    addFoundUnit ("10.0.0.6", "ZN00000006");
+    save();
+    EXPECT_NE (settingsFile().getLastModificationTime(), longAgo);
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("ZN00000006"));
+
+    // A file that someone removed is written again.
+    ASSERT_TRUE (settingsFile().deleteFile());
+    save();
     EXPECT_TRUE (settingsFile().existsAsFile());
 }
 
@@ -373,4 +475,50 @@ TEST_F (HostStateWithUnitTest, RestoreWhileConnectedSendsEveryParameterAndIgnore
     runMessageLoopFor (1600);
     processor->processDeviceJson (R"({"knobs": [[7, 0, 0, 0, 0]]})", address);
     EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("0")->load(), 7.0f);
+}
+
+TEST_F (HostStateWithUnitTest, AUnitThatTakesTheConnectionIsTheOneTheSavedStateNames)
+{
+    auto& state = processor->apvts.state;
+    const juce::String serial (unit.config().serial);
+    const auto block = hostStateWith ("ZN00000021", {});
+    processor->setStateInformation (block.getData(), (int) block.getSize());
+
+    state.setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return (bool) state[CONNECTION] && processor->currentIp.isNotEmpty(); },
+                                      10000));
+
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("SERIAL"), serial);
+}
+
+TEST_F (HostStateWithUnitTest, TheUnitsDataCannotUndoARestoreFromAHostThreadBeforeItsResend)
+{
+    auto& state = processor->apvts.state;
+    const juce::String address (unit.address());
+    state.setProperty (DEVICE_IP, address, nullptr);
+    state.setProperty (SERIAL, juce::String (unit.config().serial), nullptr);
+    state.setProperty (DEVICE_PORT, 5000, nullptr);
+    state.setProperty (CONNECTION, true, nullptr);
+    state.setProperty (PLUGIN_INIT, false, nullptr);
+
+    const auto block = hostStateWith ({}, { { "0", 100.0 } });
+    std::thread host ([&]
+                      { processor->setStateInformation (block.getData(), (int) block.getSize()); });
+    host.join();
+    EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("0")->load(), 100.0f);
+
+    // The unit's older report arrives before the message thread has taken up the restore.
+    state.setProperty (UDP_JSON_DATA_KNOBS, R"({"knobs": [[7, 0, 0, 0, 0]]})", nullptr);
+    EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("0")->load(), 100.0f);
+
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return unit.knobs().get (0).value == 100.0; },
+                                      3000))
+        << "the unit receives the restored value";
+    EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("0")->load(), 100.0f);
 }

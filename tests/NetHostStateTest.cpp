@@ -145,3 +145,32 @@ TEST_F (NetHostState, StateSavedByOneProcessorBringsBackParametersAndThePreferre
         << "the restored parameters reach the preferred unit";
     EXPECT_TRUE (knobIdsReceived (other).empty()) << "nothing is sent to the other unit";
 }
+
+TEST_F (NetHostState, AProjectSavedWhileItsUnitWasOffStillPrefersItWhenReopened)
+{
+    // At home: the project that prefers ZN00000012 is opened and saved with no unit about.
+    processor = std::make_unique<VRN::PluginProcessor>();
+    const auto atStudio = hostStateWith ("ZN00000012", { { "0", 44.0 } });
+    processor->setStateInformation (atStudio.getData(), (int) atStudio.getSize());
+    runMessageLoopFor (200);
+
+    juce::MemoryBlock savedAtHome;
+    processor->getStateInformation (savedAtHome);
+    processor.reset();
+
+    // In the studio again, where another unit answers first.
+    NetUnit preferred (TestNetwork::a2, "ZN00000012");
+    NetUnit other (TestNetwork::a1, "ZN00000011");
+    ASSERT_TRUE (preferred.started && other.started);
+    preferred.discovery->setLateReplyDelay (std::chrono::milliseconds (300));
+    preferred.discovery->setFault (DiscoveryFault::lateReply);
+
+    processor = std::make_unique<VRN::PluginProcessor>();
+    processor->setStateInformation (savedAtHome.getData(), (int) savedAtHome.getSize());
+    EXPECT_EQ (processor->getSavedSerial(), "ZN00000012");
+
+    ASSERT_TRUE (waitForConnectionTo (preferred)) << "connected to " << state()[DEVICE_IP].toString();
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return preferred.unit.knobs().get (0).value == 44.0; },
+                                      3000));
+}

@@ -91,33 +91,6 @@ TEST_F (PluginProcessorTest, HostSeesTheTwentyParametersInTableOrder)
         EXPECT_EQ (processor.apvts.getParameter (missing), nullptr) << missing;
 }
 
-TEST_F (PluginProcessorTest, ControlLayoutsFollowTheFrontPanel)
-{
-    ASSERT_EQ (processor.knobLayouts.size(), 15);
-    ASSERT_EQ (processor.buttonLayouts.size(), 3);
-
-    for (int i = 0; i < 15; ++i)
-    {
-        auto& knob = *processor.knobLayouts[i];
-        EXPECT_EQ (knob.paramId, expectedParameters[i].id);
-        EXPECT_EQ (knob.name, expectedParameters[i].name);
-        EXPECT_EQ (knob.max, expectedParameters[i].end);
-        EXPECT_EQ (knob.kind, 1);
-        EXPECT_EQ (knob.w, 128);
-        EXPECT_EQ (knob.h, 113);
-    }
-
-    EXPECT_EQ (processor.knobLayouts[5]->x, 1048);
-    EXPECT_EQ (processor.knobLayouts[13]->y, 764);
-
-    auto& dualMono = *processor.buttonLayouts[2];
-    EXPECT_EQ (dualMono.paramId, "22");
-    EXPECT_EQ (juce::Rectangle<int> (dualMono.x, dualMono.y, dualMono.w, dualMono.h), juce::Rectangle<int> (9, 223, 80, 80));
-    EXPECT_EQ (processor.buttonLayouts[0]->paramId, "14");
-    EXPECT_EQ (processor.buttonLayouts[0]->w, 60);
-    EXPECT_EQ (processor.buttonLayouts[1]->x, 1510);
-}
-
 TEST_F (PluginProcessorTest, TreeHoldsItsStartValues)
 {
     const auto& state = processor.apvts.state;

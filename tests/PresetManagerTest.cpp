@@ -114,6 +114,7 @@ TEST_F (PresetManagerTest, LoadKeepsEverythingThatDescribesThisMachineAndTheConn
     xml->setAttribute ("SERIAL", "ZN99999999");
     xml->setAttribute ("DEVICE_IP", "10.9.9.9");
     xml->setAttribute ("UDP_JSON_DATA_KNOBS", "{\"knobs\":[]}");
+    xml->setAttribute ("MOUSE_DRAG", 1);
     ASSERT_TRUE (xml->writeTo (fileOf ("Foreign")));
 
     state.setProperty (PLUGIN_INIT, false, nullptr);
@@ -123,20 +124,68 @@ TEST_F (PresetManagerTest, LoadKeepsEverythingThatDescribesThisMachineAndTheConn
     state.setProperty (SERIAL, "ZN00000001", nullptr);
     state.removeProperty (UDP_CONNECTED, nullptr);
 
+    const juce::Identifier kept[] = { DEVICE_IP, SERIAL, APPDATA_PATH, DEVICE_NAME, HTTP_PORT, PLUGIN_INIT,
+                                      CONNECTION, DEVICE_FINDER_SEARCHING, DEVICE_PORT, UDP_CONNECTED,
+                                      UDP_CONNECTION_REASON, SLAVE_CONNECTED_IP, UDP_JSON_DATA_KNOBS,
+                                      UDP_JSON_DATA_COMP, MOUSE_DRAG };
+
     juce::NamedValueSet before;
-    for (const auto& property : Service::PresetManager::liveProperties())
+    for (const auto& property : kept)
         if (state.hasProperty (property))
             before.set (property, state[property]);
 
+    ASSERT_FALSE ((bool) state[MOUSE_DRAG]) << "a drag true in the file would hold off the unit's reports";
+
     presets.loadPreset ("Foreign");
 
-    for (const auto& property : Service::PresetManager::liveProperties())
+    for (const auto& property : kept)
     {
         EXPECT_EQ (state.hasProperty (property), before.contains (property)) << property.toString();
         EXPECT_EQ (state[property].toString(), before[property].toString()) << property.toString();
     }
 
     EXPECT_EQ (presetName(), "Foreign");
+}
+
+TEST_F (PresetManagerTest, LoadKeepsTheFoundUnitsListThatTheDiscoveryFills)
+{
+    addFoundUnit ("10.0.0.5", "ZN00000005");
+    presets.savePreset ("Warm");
+
+    // A file that carries found units of its own, from another machine.
+    auto xml = juce::parseXML (fileOf ("Warm"));
+    auto* foreignList = xml->createNewChildElement ("DEVICE_IP_LIST");
+    auto* foreignUnit = foreignList->createNewChildElement ("DEVICE_IP");
+    foreignUnit->setAttribute ("DEVICE_IP", "10.9.9.9");
+    foreignUnit->setAttribute ("SERIAL", "ZN99999999");
+    ASSERT_TRUE (xml->writeTo (fileOf ("Foreign")));
+
+    const auto liveList = state.getChildWithName (DEVICE_IP_LIST);
+
+    for (auto* name : { "Warm", "Foreign", "Warm" })
+    {
+        SCOPED_TRACE (name);
+        presets.loadPreset (name);
+
+        int lists = 0;
+        for (const auto& child : state)
+            lists += child.hasType (DEVICE_IP_LIST) ? 1 : 0;
+
+        EXPECT_EQ (lists, 1);
+        EXPECT_EQ (state.getChildWithName (DEVICE_IP_LIST), liveList) << "the very list object, not a copy";
+    }
+
+    // What the discovery writes into its list after the loads is what the state shows.
+    juce::ValueTree unit (DEVICE_IP);
+    unit.setProperty (DEVICE_IP, "10.0.0.6", nullptr);
+    unit.setProperty (SERIAL, "ZN00000006", nullptr);
+    auto discoveryList = liveList;
+    discoveryList.removeAllChildren (nullptr);
+    discoveryList.appendChild (unit, nullptr);
+
+    const auto shown = state.getChildWithName (DEVICE_IP_LIST);
+    ASSERT_EQ (shown.getNumChildren(), 1);
+    EXPECT_EQ (shown.getChild (0)[SERIAL].toString(), "ZN00000006");
 }
 
 TEST_F (PresetManagerTest, ListsTheFilesWithTheExtensionDirectlyInTheFolder)

@@ -187,14 +187,51 @@ TEST_F (ReconnectTest, UnitThatRefusesTheConnectionWhenItIsAppliedLeavesTheState
                                       3000));
 }
 
+TEST_F (ReconnectTest, AStateRestoredWhileTheUnitWasAwayReachesItWhenItReturns)
+{
+    tree().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return isConnectedToTheUnit(); },
+                                      10000));
+
+    // The unit's data said Attack 200 before the unit went away.
+    tree().setProperty (UDP_JSON_DATA_KNOBS, R"({"knobs": [[200, 0, 0, 0, false]]})", nullptr);
+    ASSERT_FLOAT_EQ (processor->apvts.getRawParameterValue ("0")->load(), 200.0f);
+
+    unit.setFault (UnitFault::refuseConnections);
+    tree().setProperty (UDP_CONNECTED, false, nullptr);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return processor->currentIp.isEmpty(); },
+                                      20000));
+
+    restoreHostState ({}, { { "0", 66.0 } });
+    unit.clearRequests();
+    unit.setFault (UnitFault::none);
+
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return isConnectedToTheUnit() && processor->currentIp.isNotEmpty(); },
+                                      20000));
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return unit.knobs().get (0).value == 66.0; },
+                                      3000))
+        << "the unit received " << unit.knobs().get (0).value << ", not the restored value";
+    EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("0")->load(), 66.0f);
+}
+
 TEST_F (ReconnectTest, ResultArrivingAfterTheProcessorIsGoneDoesNothing)
 {
     tree().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
     ASSERT_TRUE (unit.waitForRequests (pagesReadByAnAttempt, std::chrono::seconds (10)));
     juce::Thread::sleep (300);
 
+    // The result is on its way now. Applied to the deleted processor it would use
+    // freed memory (the sanitizer builds report that) and check the unit's
+    // connection once more with a request of its own.
+    const auto requestsBefore = unit.requests().size();
     processor.reset();
     runMessageLoopFor (300);
+
+    EXPECT_EQ (unit.requests().size(), requestsBefore) << "nothing more was asked of the unit";
 }
 
 TEST_F (ReconnectTest, RescanForgetsTheUnitAndSearchesAtOnce)
@@ -211,7 +248,28 @@ TEST_F (ReconnectTest, RescanForgetsTheUnitAndSearchesAtOnce)
     EXPECT_EQ (tree()[DEVICE_IP].toString(), juce::String());
     EXPECT_EQ ((int) tree()[DEVICE_PORT], 0);
     EXPECT_FALSE ((bool) tree()[CONNECTION]);
+    EXPECT_TRUE (processor->currentIp.isEmpty()) << "the timer must not count the forgotten unit as connected";
     EXPECT_TRUE (cycles->waitFor (before + 1, 5000)) << "the search started without waiting for the timer";
+}
+
+TEST_F (ReconnectTest, APortReadAfterADiscoveryIsDroppedWhenItsUnitIsNoLongerInUse)
+{
+    tree().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return isConnectedToTheUnit() && processor->currentIp.isNotEmpty(); },
+                                      10000));
+
+    // A discovery ends: the port is read again, slowly. The unit is let go
+    // before the answer arrives (an empty address starts no search).
+    unit.setAnswerDelay (std::chrono::milliseconds (600));
+    unit.setFault (UnitFault::answerSlowly);
+    tree().setProperty (BROADCAST, true, nullptr);
+    tree().setProperty (BROADCAST, false, nullptr);
+    tree().setProperty (DEVICE_IP, juce::String(), nullptr);
+    tree().setProperty (DEVICE_PORT, 0, nullptr);
+
+    runMessageLoopFor (1500);
+    EXPECT_EQ ((int) tree()[DEVICE_PORT], 0) << "a port read for the unit no longer in use reached the state";
 }
 
 TEST_F (ReconnectTest, AttemptsGoOnWhileNoUnitTookTheConnectionWhateverConnectionSays)

@@ -15,24 +15,15 @@ using namespace StateIdentifiers;
 
 namespace
 {
-    // Hosts call the state overrides on threads of their own, while the message
-    // thread writes the state tree. The message manager's lock holds the message
-    // thread at a safe point while a host's thread works on the tree and runs the
-    // listeners its writes reach; on the message thread itself it costs nothing.
-    // Network checks and file writes stay outside it, so the user interface never
-    // waits for them.
-    template <typename Work>
-    auto withStateTree (Work&& work)
+    // Hosts call the state overrides on threads of their own, often while they
+    // hold a lock of their own that their message thread also takes. So these
+    // calls never wait for the message thread: off it they read the state from
+    // the snapshot and post their tree work. Where the tree may be touched (the
+    // message thread, or a wrapper that has locked it) all happens at once.
+    bool mayTouchStateTree()
     {
-        // Where the tree is held already (the message thread, or a wrapper that has
-        // locked it), taking the framework's lock again would leave it held inside its own object.
         auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-
-        if (messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager())
-            return work();
-
-        const juce::MessageManagerLock messageThreadHeld;
-        return work();
+        return messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager();
     }
 
     // The value of a legacy property or a saved PARAM as its parameter takes it:
@@ -44,16 +35,43 @@ namespace
     }
 } // namespace
 
-void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+HostStateSnapshot::Copy PluginProcessor::copyStateForHost()
 {
     // copyState writes the parameter values into the tree before it copies it.
-    const auto copy = withStateTree ([this]
-                                     { return apvts.copyState(); });
+    return { apvts.copyState(), unitTookConnection() };
+}
 
-    if (auto xml = copy.createXml())
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    HostStateSnapshot::Copy copy;
+
+    if (mayTouchStateTree())
+    {
+        copy = copyStateForHost();
+    }
+    else
+    {
+        // The snapshot may be a moment old; the parameters, which hosts check
+        // right after a restore, are read as they are now.
+        copy = stateSnapshot.latest();
+        copy.tree = copy.tree.createCopy();
+
+        for (auto child : copy.tree)
+            if (const auto* value = apvts.getRawParameterValue (child["id"].toString()); value != nullptr && child.hasType ("PARAM"))
+                child.setProperty ("value", value->load(), nullptr);
+    }
+
+    const auto identifiedSerial = copy.tree[SERIAL].toString();
+
+    // A unit that is away does not make the project forget which unit it prefers.
+    if (! copy.unitConnected)
+        if (const auto preferred = getSavedSerial(); preferred.isNotEmpty())
+            copy.tree.setProperty (SERIAL, preferred, nullptr);
+
+    if (auto xml = copy.tree.createXml())
         copyXmlToBinary (*xml, destData);
 
-    saveDeviceSettings();
+    saveDeviceSettings (copy.tree, identifiedSerial);
 }
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -61,12 +79,8 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     // The tagged block: size, magic number and length checks, then the XML text.
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr)
-        return;
-
     // Exactly this product's state, case included.
-    if (! withStateTree ([&]
-                         { return xml->getTagName() == apvts.state.getType().toString(); }))
+    if (xml == nullptr || xml->getTagName() != stateTreeType)
         return;
 
     {
@@ -74,11 +88,12 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         savedSerial = xml->getStringAttribute ("SERIAL");
     }
 
-    // The unit at the stored address is the one in use: its knobs are adopted again
-    // before anything is sent to it.
-    if (tcpIp->checkConnection() != -1 && deviceFinder->CheckRightDevice() == 1)
-        withStateTree ([this]
-                       { pluginInitValue = true; });
+    // The unit at the stored address is the one in use: its knobs count as adopted again.
+    const bool unitChecksOut = tcpIp->checkConnection() != -1 && deviceFinder->CheckRightDevice() == 1;
+
+    // From the first restored value until the resend is queued, the unit's data
+    // would undo what is restored: it waits (see the tree reactions).
+    ++restoresInFlight;
 
     for (auto* element : xml->getChildWithTagNameIterator ("PARAM"))
     {
@@ -91,14 +106,29 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
             setParameterToPlainValue (*parameter, element->getStringAttribute ("value").getDoubleValue());
     }
 
-    const auto connected = withStateTree ([this]
-                                          {
-        migrateLegacyProperty (BRIGHTNESS_SCREEN_LED, "7");
-        migrateLegacyProperty (METER_IMAGE_INDEX, "6");
+    if (mayTouchStateTree())
+    {
+        finishRestore (unitChecksOut);
+        return;
+    }
 
-        return (bool) apvts.state[CONNECTION] && (int) apvts.state[DEVICE_PORT] > 0; });
+    juce::MessageManager::callAsync ([weak = weakThis, unitChecksOut]
+                                     {
+                                         if (auto* processor = weak.get())
+                                             processor->finishRestore (unitChecksOut); });
+}
 
-    if (connected)
+void PluginProcessor::finishRestore (bool unitChecksOut)
+{
+    if (unitChecksOut)
+        pluginInitValue = true;
+
+    migrateLegacyProperty (BRIGHTNESS_SCREEN_LED, "7");
+    migrateLegacyProperty (METER_IMAGE_INDEX, "6");
+
+    // Taken together with the flag on the message thread, where reconnect results
+    // are applied too: a unit applied at any moment gets the restored values.
+    if ((bool) apvts.state[CONNECTION] && (int) apvts.state[DEVICE_PORT] > 0)
     {
         sendAllParameters();
         ignoreDeviceDataFor (1500);
@@ -107,6 +137,8 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         resendPending = true;
     }
+
+    --restoresInFlight;
 }
 
 juce::String PluginProcessor::getSavedSerial() const
@@ -115,7 +147,7 @@ juce::String PluginProcessor::getSavedSerial() const
     return savedSerial;
 }
 
-// Called with the state tree held (see withStateTree).
+// Message thread.
 void PluginProcessor::migrateLegacyProperty (const juce::Identifier& legacyProperty, const juce::String& parameterId)
 {
     auto& state = apvts.state;
@@ -129,38 +161,42 @@ void PluginProcessor::migrateLegacyProperty (const juce::Identifier& legacyPrope
     state.removeProperty (legacyProperty, nullptr);
 }
 
-void PluginProcessor::saveDeviceSettings()
+void PluginProcessor::saveDeviceSettings (const juce::ValueTree& savedState, const juce::String& identifiedSerial)
 {
-    struct Settings
-    {
-        juce::String folderPath, text;
-    };
+    const auto foundUnits = savedState.getChildWithName (DEVICE_IP_LIST);
 
-    const auto settings = withStateTree ([this]() -> Settings
-                                         {
-        const auto& state = apvts.state;
-        const auto foundUnits = state.getChildWithName (DEVICE_IP_LIST);
-
-        if (! foundUnits.isValid() || foundUnits.getNumChildren() == 0)
-            return {};
-
-        juce::ValueTree deviceSettings ("VRNState");
-        deviceSettings.appendChild (foundUnits.createCopy(), nullptr);
-        deviceSettings.setProperty (DEVICE_IP, state[DEVICE_IP], nullptr);
-        deviceSettings.setProperty (SERIAL, state[SERIAL].toString(), nullptr);
-
-        const auto xml = deviceSettings.createXml();
-        return { state[APPDATA_PATH].toString(), xml != nullptr ? xml->toString() : juce::String() }; });
-
-    if (settings.text.isEmpty() || ! juce::File::isAbsolutePath (settings.folderPath))
+    if (! foundUnits.isValid() || foundUnits.getNumChildren() == 0)
         return;
 
-    const juce::File folder (settings.folderPath);
+    juce::ValueTree deviceSettings ("VRNState");
+    deviceSettings.appendChild (foundUnits.createCopy(), nullptr);
+    deviceSettings.setProperty (DEVICE_IP, savedState[DEVICE_IP], nullptr);
+    deviceSettings.setProperty (SERIAL, identifiedSerial, nullptr);
 
-    if (! folder.isDirectory() && folder.createDirectory().failed())
+    const auto xml = deviceSettings.createXml();
+    const auto folderPath = savedState[APPDATA_PATH].toString();
+
+    if (xml == nullptr || ! juce::File::isAbsolutePath (folderPath))
+        return;
+
+    const auto text = xml->toString();
+    const juce::File file = juce::File (folderPath).getChildFile ("device_settings.xml");
+
+    // Hosts save often (undo points, autosave): the file, flushed to the disk on
+    // every write, is written only when what it says has changed.
+    const juce::ScopedLock lock (deviceSettingsLock);
+
+    if (file == lastDeviceSettingsFile && text == lastDeviceSettingsText && file.existsAsFile())
+        return;
+
+    if (! file.getParentDirectory().isDirectory() && file.getParentDirectory().createDirectory().failed())
         return;
 
     // Nobody is told of a failed write: the host's state has been saved already.
-    Platform::replaceFileContent (folder.getChildFile ("device_settings.xml"), settings.text);
+    if (Platform::replaceFileContent (file, text))
+    {
+        lastDeviceSettingsFile = file;
+        lastDeviceSettingsText = text;
+    }
 }
 } // namespace VRN

@@ -28,7 +28,7 @@ PluginProcessor::PluginProcessor (std::unique_ptr<Platform::LocalAddressTable> a
     AudioProcessor (BusesProperties()
                         .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                         .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-    apvts (*this, nullptr, "ZARNOV", createParameterLayout())
+    apvts (*this, nullptr, stateTreeType, createParameterLayout())
 {
     startTimer (1000);
     addControlLayouts();
@@ -359,7 +359,10 @@ void PluginProcessor::applyDeviceKnobs (const DeviceJson::KnobReadings& knobs, b
     const bool adopting = pluginInitValue.getValue();
     const KnobChangeGuard::ApplyingUnitReports applying (knobChanges);
 
-    for (int id = 0; id < juce::jmin (knobs.count, DeviceKnobMemory::numKnobs); ++id)
+    // Restored values waiting for their resend keep their place; the text still counts as adopted.
+    const auto numApplied = keepingRestoredValues ? 0 : juce::jmin (knobs.count, DeviceKnobMemory::numKnobs);
+
+    for (int id = 0; id < numApplied; ++id)
     {
         const auto& reading = knobs.readings[(size_t) id];
 

@@ -3,6 +3,7 @@
 #include "ControlLayout.h"
 #include "DeviceJson.h"
 #include "DeviceKnobMemory.h"
+#include "HostStateSnapshot.h"
 #include "KnobChangeGuard.h"
 #include "RootMirror.h"
 #include "PresetManager.h"
@@ -80,6 +81,9 @@ public:
     // Sends Mode again, after the editor's Dual Mono button has changed dualMonoMode.
     void sendModeToDevice();
 
+    // The type of the state tree, which a restored host state must name.
+    static constexpr const char* stateTreeType = "ZARNOV";
+
     juce::AudioProcessorValueTreeState apvts;
 
 private:
@@ -111,16 +115,27 @@ private:
     juce::CriticalSection savedSerialLock;
     std::atomic<juce::int64> ignoreDeviceUntilMs { 0 };
 
+    // Restores whose values are set and whose resend is not yet decided.
+    std::atomic<int> restoresInFlight { 0 };
+    // Message thread: the last knobs text is being taken over again while restored values wait to be sent.
+    bool keepingRestoredValues = false;
+
 public:
     juce::OwnedArray<KnobLayout> knobLayouts;
     juce::OwnedArray<ButtonLayout> buttonLayouts;
 
 private:
     KnobChangeGuard knobChanges;
-    KnobBatchProcessor knobBatch;
+    // Before the knob sender, whose thread reads it until the sender is gone.
     RootMirror rootMirror { apvts.state };
+    KnobBatchProcessor knobBatch;
     DeviceKnobMemory knobMemory { apvts };
     juce::Value devicePortValue;
+
+    HostStateSnapshot stateSnapshot { apvts.state, [this] { return copyStateForHost(); } };
+    juce::CriticalSection deviceSettingsLock;
+    juce::File lastDeviceSettingsFile;
+    juce::String lastDeviceSettingsText;
 
     // Set first thing in the destructor: the link's waits end early and nothing new starts.
     std::atomic<bool> closing { false };
@@ -129,6 +144,10 @@ private:
     std::atomic<bool> portCheckPending { false };
     std::atomic<bool> reachabilityCheckPending { false };
     juce::WeakReference<PluginProcessor> weakThis;
+
+    // Message thread: a unit has taken our connection (the discovery also sets
+    // CONNECTION when a unit merely answers).
+    bool unitTookConnection() const;
 
     void attemptReconnect();
     void applyReconnectResult (const juce::String& address, const juce::String& serial, int port);
@@ -157,8 +176,10 @@ private:
     void initialiseState (std::unique_ptr<Platform::LocalAddressTable> addressTable);
 
     // Host state and the device settings file.
+    HostStateSnapshot::Copy copyStateForHost();
+    void finishRestore (bool unitChecksOut);
     void migrateLegacyProperty (const juce::Identifier& legacyProperty, const juce::String& parameterId);
-    void saveDeviceSettings();
+    void saveDeviceSettings (const juce::ValueTree& savedState, const juce::String& identifiedSerial);
 
     void applyDeviceKnobs (const DeviceJson::KnobReadings& knobs, bool complete = true);
     juce::ValueTree applyDeviceKnob (int id, float value, bool manualOverride);

@@ -45,7 +45,7 @@ const juce::Array<juce::Identifier>& PresetManager::liveProperties()
     static const juce::Array<juce::Identifier> properties {
         DEVICE_IP, SERIAL, APPDATA_PATH, DEVICE_NAME, HTTP_PORT, PLUGIN_INIT, CONNECTION,
         DEVICE_FINDER_SEARCHING, DEVICE_PORT, UDP_CONNECTED, UDP_CONNECTION_REASON,
-        SLAVE_CONNECTED_IP, UDP_JSON_DATA_KNOBS, UDP_JSON_DATA_COMP
+        SLAVE_CONNECTED_IP, UDP_JSON_DATA_KNOBS, UDP_JSON_DATA_COMP, MOUSE_DRAG
     };
 
     return properties;
@@ -124,8 +124,16 @@ void PresetManager::loadPreset (const juce::String& presetName)
             copy.removeProperty (property, nullptr);
     }
 
+    // The found units are the list that the discovery keeps filling: the state
+    // keeps that very object, and a list saved in the file is never taken.
+    for (auto saved = copy.getChildWithName (DEVICE_IP_LIST); saved.isValid(); saved = copy.getChildWithName (DEVICE_IP_LIST))
+        copy.removeChild (saved, nullptr);
+
     if (deviceList.isValid())
-        copy.appendChild (deviceList.createCopy(), nullptr);
+    {
+        deviceList.getParent().removeChild (deviceList, nullptr);
+        copy.appendChild (deviceList, nullptr);
+    }
 
     apvts->replaceState (copy);
     presetNameValue = presetName;

@@ -21,9 +21,6 @@ public:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeRedirected (juce::ValueTree& tree) override;
 
-    // The root properties that a loaded preset never changes.
-    static const juce::Array<juce::Identifier>& liveProperties();
-
 private:
     juce::AudioProcessorValueTreeState* apvts;
 
@@ -40,6 +37,9 @@ public:
 
 private:
     juce::String presetNameProperty;
+
+    // The root properties that a loaded preset never changes.
+    static const juce::Array<juce::Identifier>& liveProperties();
 
     // The preset's file, or an invalid File for a name that is empty or would
     // leave the preset folder (a path separator, "." or "..").

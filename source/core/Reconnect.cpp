@@ -31,14 +31,15 @@ namespace
 } // namespace
 
 //==============================================================================
+bool PluginProcessor::unitTookConnection() const
+{
+    return (bool) apvts.state[CONNECTION] && currentIp.isNotEmpty();
+}
+
 void PluginProcessor::timerCallback()
 {
-    // The discovery also sets CONNECTION whenever any unit answers its probe, also
-    // when the search then takes none: only a unit that took our connection
-    // (currentIp) counts, or the attempts would stop for good.
-    const bool connected = (bool) apvts.state[CONNECTION] && currentIp.isNotEmpty();
-
-    if (connected || reconnectPending.load())
+    // Counting a unit that merely answered the discovery as connected would stop the attempts for good.
+    if (unitTookConnection() || reconnectPending.load())
         return;
 
     const auto now = wallClockMs();
@@ -245,6 +246,9 @@ void PluginProcessor::rescanDevices()
 {
     lastReconnectMs = 0;
 
+    // The unit is forgotten: the timer must not count it as connected while the search runs.
+    currentIp.clear();
+
     auto& state = apvts.state;
     state.setProperty (DEVICE_FINDER_SEARCHING, true, nullptr);
     state.setProperty (DEVICE_IP, juce::String(), nullptr);
@@ -284,13 +288,21 @@ void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juc
     }
     else if (property == UDP_JSON_DATA_KNOBS || property == UDP_JSON_DATA_COMP)
     {
-        processDeviceJson (tree[property].toString(), tree[DEVICE_IP].toString());
+        // A restore sets its values first and decides on the resend next: the
+        // unit's data in between would undo them.
+        if (restoresInFlight.load() == 0)
+            processDeviceJson (tree[property].toString(), tree[DEVICE_IP].toString());
     }
     else if (property == PLUGIN_INIT)
     {
-        // The last knob data is applied again at once, which ends PLUGIN_INIT when it holds knobs.
+        // The last knob data is applied again at once, which ends PLUGIN_INIT when
+        // it holds knobs. Restored values that wait to be sent whole are kept: the
+        // unit's older text would replace them, and the resend would send it back.
         if ((bool) tree[PLUGIN_INIT])
+        {
+            const juce::ScopedValueSetter<bool> keep (keepingRestoredValues, restoresInFlight.load() > 0 || resendPending.load());
             processDeviceJson (tree[UDP_JSON_DATA_KNOBS].toString(), tree[DEVICE_IP].toString());
+        }
     }
 }
 
@@ -313,13 +325,15 @@ void PluginProcessor::checkPortAfterBroadcast (const juce::String& address)
 
     reconnectPool.addJob ([this, address]
                           {
-                              const auto port = closing.load() ? -1 : deviceFinder->getPortFromInfo (address);
+                              // Read without publishing: the port belongs in the tree
+                              // only while the address it was read from is still in use.
+                              const auto reading = closing.load() ? DeviceFinder::PortReading {} : deviceFinder->readPortFromInfo (address);
                               portCheckPending = false;
 
-                              if (port <= 0)
+                              if (! reading.shown)
                                   return;
 
-                              juce::MessageManager::callAsync ([weak = weakThis, address, port]
+                              juce::MessageManager::callAsync ([weak = weakThis, address, port = reading.port]
                                                                {
                                                                    auto* processor = weak.get();
 

@@ -60,11 +60,8 @@ namespace
 
 using namespace StateIdentifiers;
 
-DeviceFinder::DeviceFinder (TcpIp* client, Broadcast* broadcaster, juce::ValueTree& tree)
-    : tcpIp (client)
-    , broadcast (broadcaster)
-    , stateTree (tree)
-    , dnameArray (DNAME_ARRAY)
+DeviceFinder::DeviceFinder (TcpIp* client, Broadcast* broadcaster, juce::ValueTree& tree) :
+    tcpIp (client), broadcast (broadcaster), stateTree (tree), dnameArray (DNAME_ARRAY)
 {
     copyTreeValues();
     stateTree.addListener (this);
@@ -307,22 +304,25 @@ int DeviceFinder::requestPage (const char* path, const juce::String& address, ju
 
 int DeviceFinder::getPortFromInfo (const juce::String& address)
 {
+    const auto reading = readPortFromInfo (address);
+
+    if (reading.shown)
+        publishProperty (DEVICE_PORT, reading.port);
+
+    return reading.port;
+}
+
+DeviceFinder::PortReading DeviceFinder::readPortFromInfo (const juce::String& address)
+{
     juce::String page;
-    const auto result = requestPage ("/info", address, page);
 
-    if (result < 0)
-    {
-        publishProperty (DEVICE_PORT, -1);
-        return -1;
-    }
+    // No page at all is published as -1; a page without digits there changes nothing.
+    if (requestPage ("/info", address, page) < 0)
+        return { -1, true };
 
-    bool read = false;
-    const auto port = portFromInfoPage (page, read);
-
-    if (read)
-        publishProperty (DEVICE_PORT, port);
-
-    return port;
+    PortReading reading;
+    reading.port = portFromInfoPage (page, reading.shown);
+    return reading;
 }
 
 int DeviceFinder::portFromInfoPage (const juce::String& page, bool& read)

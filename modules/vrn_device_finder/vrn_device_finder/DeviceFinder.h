@@ -31,6 +31,16 @@ public:
     // shows no digits there, -1 when it cannot be had.
     int getPortFromInfo (const juce::String& address);
 
+    // What getPortFromInfo returns and whether it would publish it, read
+    // without publishing, for a caller that publishes only under conditions of its own.
+    struct PortReading
+    {
+        int port = -1;
+        bool shown = false;
+    };
+
+    PortReading readPortFromInfo (const juce::String& address);
+
     // The serial between `SNR: "` and the next `"` of a "/dinfo" page, or "Error".
     static juce::String serialFromDinfoPage (const juce::String& page);
 
