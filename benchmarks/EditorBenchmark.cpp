@@ -4,11 +4,15 @@
 //   tests/net/isolated.sh xvfb-run -a -s -noreset sh -c
 //       "tests/hosts/prepare-display.sh && build/release/vrn_editor_benchmark 2 20"
 //
-// Opens N editors of N processors in one process, feeds their needles as the
-// unit's data does (30 readings a second on each meter) and prints the time
-// to the first painted frame, the resident memory and the CPU use. With N = 0
-// one processor runs without an editor: the share of the processor itself
-// (its timers and its search for a unit), to be taken off the figures.
+// Opens N editors of N processors in one process, each in a window of its own,
+// and prints the time to the first painted frame, the resident memory, and the
+// CPU use and the window repaints a second in three stretches: at rest with no
+// unit (the processors search, the panels say so), with the needles fed as
+// the unit's data does (30 readings a second on each meter), and connected
+// with the readings still; first, a bare window of the panel's size (JUCE's
+// own share of a window). With N = 0 one processor runs without an editor:
+// the share of the processor itself (its timers and its search for a unit),
+// to be taken off the figures.
 
 #include "core/PluginProcessor.h"
 #include "device/StateIdentifiers.h"
@@ -71,11 +75,12 @@ void runLoopAsHostsDo (int milliseconds)
         juce::detail::dispatchNextMessageOnSystemQueue (false);
 }
 
-// Records when the window around an editor is painted for the first time.
-class FirstPaintProbe : public juce::Component
+// The window around an editor: records when it is first painted and counts its
+// repaints (every repaint of a part of the panel paints this window's area).
+class PaintProbe : public juce::Component
 {
 public:
-    explicit FirstPaintProbe (juce::Component& content)
+    explicit PaintProbe (juce::Component& content)
     {
         setOpaque (true);
         addAndMakeVisible (content);
@@ -86,9 +91,12 @@ public:
     {
         if (firstPaintMs == 0.0)
             firstPaintMs = juce::Time::getMillisecondCounterHiRes();
+
+        ++paints;
     }
 
     double firstPaintMs = 0.0;
+    int paints = 0;
 };
 
 // Writes meter readings into a processor's tree as the unit's data does.
@@ -128,27 +136,54 @@ int main (int argc, char** argv)
 
     juce::OwnedArray<VRN::PluginProcessor> processors;
     juce::OwnedArray<WrappedZNVEditor> editors;
-    juce::OwnedArray<FirstPaintProbe> windows;
+    juce::OwnedArray<PaintProbe> windows;
     juce::OwnedArray<MeterFeed> feeds;
+
+    // CPU and window repaints over a stretch of the message loop running as a host's does.
+    const auto stretch = [&windows] (const char* what, int stretchSeconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+        int paintsBefore = 0;
+
+        for (auto* window : windows)
+            paintsBefore += window->paints;
+
+        const auto cpuBefore = cpuSeconds();
+        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+        runLoopAsHostsDo (stretchSeconds * 1000);
+        const auto cpu = cpuSeconds() - cpuBefore;
+        const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+        int paints = -paintsBefore;
+
+        for (auto* window : windows)
+            paints += window->paints;
+
+        std::printf ("%-44s CPU %5.2f %% of one core, %6.1f window repaints a second (%.1f s)\n",
+                     what, 100.0 * cpu / wall, paints / wall, wall);
+    };
+
+    // JUCE's own share: a window of the panel's size with nothing in it, and no processor.
+    if (editorCount > 0)
+    {
+        juce::Component nothing;
+        nothing.setSize (1600, 487);
+        auto* window = windows.add (new PaintProbe (nothing));
+        window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        window->setVisible (true);
+        stretch ("a bare window, no processor:", 5);
+        windows.clear();
+    }
 
     for (int i = 0; i < count; ++i)
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
         auto* processor = processors.add (new VRN::PluginProcessor());
-        auto& state = processor->apvts.state;
-        state.setProperty (StateIdentifiers::DEVICE_FINDER_SEARCHING, false, nullptr);
-        state.setProperty (StateIdentifiers::DEVICE_IP, "127.0.0.2", nullptr);
-        state.setProperty (StateIdentifiers::CONNECTION, true, nullptr);
-        state.setProperty (StateIdentifiers::UDP_CONNECTED, true, nullptr);
 
         if (editorCount == 0)
-        {
-            feeds.add (new MeterFeed (state));
             continue;
-        }
 
         auto* editor = editors.add (new WrappedZNVEditor (*processor, settings));
-        auto* window = windows.add (new FirstPaintProbe (*editor));
+        auto* window = windows.add (new PaintProbe (*editor));
         window->setTopLeftPosition (20 + 40 * i, 20 + 40 * i);
         window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         window->setVisible (true);
@@ -157,25 +192,26 @@ int main (int argc, char** argv)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 
         std::printf ("editor %d: first painted frame %.0f ms after the processor was made\n", i + 1, window->firstPaintMs - start);
+    }
+
+    std::printf ("editors: %d\n", editorCount);
+    stretch ("at rest, no unit:", seconds);
+
+    for (auto* processor : processors)
+    {
+        auto& state = processor->apvts.state;
+        state.setProperty (StateIdentifiers::DEVICE_FINDER_SEARCHING, false, nullptr);
+        state.setProperty (StateIdentifiers::DEVICE_IP, "127.0.0.2", nullptr);
+        state.setProperty (StateIdentifiers::CONNECTION, true, nullptr);
+        state.setProperty (StateIdentifiers::UDP_CONNECTED, true, nullptr);
         feeds.add (new MeterFeed (state));
     }
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
-    const auto cpuBefore = cpuSeconds();
-    const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
-    runLoopAsHostsDo (seconds * 1000);
-    const auto cpu = cpuSeconds() - cpuBefore;
-    const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
-
-    std::printf ("editors: %d, needles fed 30 times a second for %.1f s\n", editorCount, wall);
-    std::printf ("CPU: %.2f %% of one core\n", 100.0 * cpu / wall);
+    stretch ("needles fed 30 readings a second:", seconds);
     std::printf ("resident memory: %.0f MB (%.0f MB before the first processor)\n", residentMegabytes(), memoryBefore);
 
     feeds.clear();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
-    const auto quietCpuBefore = cpuSeconds();
-    runLoopAsHostsDo (5000);
-    std::printf ("CPU with the readings still: %.2f %% of one core\n", 100.0 * (cpuSeconds() - quietCpuBefore) / 5.0);
+    stretch ("connected, readings still:", 5);
 
     for (auto* window : windows)
         window->removeFromDesktop();

@@ -18,6 +18,7 @@
 #include "support/MessageLoop.h"
 #include "support/NetUnit.h"
 #include "support/ProcessorHelpers.h"
+#include "support/StallMeter.h"
 #include "support/TemporaryHome.h"
 #include "support/TestNetwork.h"
 
@@ -63,37 +64,6 @@ void printFigures (const char* what, std::vector<double> ms)
     std::sort (ms.begin(), ms.end());
     std::printf ("  %-66s median %8.1f ms, min %8.1f, max %8.1f (%zu runs)\n", what, ms[ms.size() / 2], ms.front(), ms.back(), ms.size());
 }
-
-// A timer on the message thread that notes how late each of its calls comes.
-class StallMeter : private juce::Timer
-{
-public:
-    StallMeter() { startTimer (intervalMs); }
-    ~StallMeter() override { stopTimer(); }
-
-    double longestStallMs() const { return longest; }
-
-    // When the longest stall ended, on the millisecond counter.
-    double longestStallEndedAt() const { return longestAt; }
-
-private:
-    static constexpr int intervalMs = 10;
-    double last = juce::Time::getMillisecondCounterHiRes();
-    double longest = 0.0, longestAt = 0.0;
-
-    void timerCallback() override
-    {
-        const auto now = juce::Time::getMillisecondCounterHiRes();
-
-        if (now - last - intervalMs > longest)
-        {
-            longest = now - last - intervalMs;
-            longestAt = now;
-        }
-
-        last = now;
-    }
-};
 
 void connectionFigures (int runs)
 {

@@ -38,3 +38,13 @@ add_executable(vrn_host_state_benchmark
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TemporaryHome.cpp")
 target_include_directories(vrn_host_state_benchmark PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_link_libraries(vrn_host_state_benchmark PRIVATE vrn_core vrn_warnings)
+
+# Needs the test network and a display: the message thread while the user
+# switches to a unit that does not answer (usage in the source's header).
+add_executable(vrn_connect_stall_benchmark
+    "${CMAKE_CURRENT_SOURCE_DIR}/benchmarks/ConnectStallBenchmark.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/support/MessageLoop.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TestNetwork.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TemporaryHome.cpp")
+target_include_directories(vrn_connect_stall_benchmark PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_link_libraries(vrn_connect_stall_benchmark PRIVATE vrn_core vrn_simulated_unit vrn_warnings)

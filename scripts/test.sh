@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds, and runs every test:
 # the plain build with the deliverables, the plug-in hosts and the standalone
-# program under Xvfb, then the tests again under AddressSanitizer with
-# UndefinedBehaviorSanitizer and under ThreadSanitizer, then a minute of
-# fuzzing the unit's datagrams and shorter runs of the other parsers of what the
-# network hands us.
+# program under Xvfb, the plug-in validators where they are present, then the
+# tests again under AddressSanitizer with UndefinedBehaviorSanitizer and under
+# ThreadSanitizer, then a minute of fuzzing the unit's datagrams and shorter
+# runs of the other parsers of what the network hands us.
 #
 #   scripts/test.sh [plain|asan|tsan|fuzz|all]    (default: all)
 set -euo pipefail
@@ -18,6 +18,10 @@ bash scripts/setup.sh --with-hosts
 # Tests that need the deliverables or another process run in the plain build only.
 outside_the_process='^(Host\.|Display\.Standalone)'
 
+# The plug-in validators that hosts and vendors use as a release gate, where
+# this machine has them; they run on the plain build's plug-ins.
+validators=$root/../shared/tools/validate-plugins.sh
+
 configure_and_test()
 {
     local name=$1 sanitizer=$2
@@ -28,6 +32,12 @@ configure_and_test()
     if [ -z "$sanitizer" ]; then
         ninja -C "build/$name"
         (cd "build/$name" && ctest --output-on-failure --no-tests=error)
+        if [ -f "$validators" ]; then
+            echo "=== plug-in validation"
+            bash "$validators" "build/$name/Zarnovikv2_artefacts/Release"
+        else
+            echo "=== plug-in validation skipped: no $validators"
+        fi
     else
         ninja -C "build/$name" vrn_tests
         (cd "build/$name" && ctest --output-on-failure --no-tests=error -E "$outside_the_process")

@@ -142,15 +142,12 @@ TEST_F (DisplayEditor, DualMonoButtonChangesLayoutWindowAndUnitMode)
     EXPECT_TRUE (processor->dualMonoMode.load());
     EXPECT_EQ (size (editor->getPanel()), juce::Rectangle<int> (1600, 924));
 
-    for (int i = 0; i < 1; ++i)
-    {
-        EXPECT_TRUE (panel.vuMeter (1).isVisible());
-        EXPECT_TRUE (panel.needle (1).isVisible());
-        EXPECT_TRUE (panel.strip (1).isVisible());
-        EXPECT_TRUE (panel.background().dualMono.load());
-        EXPECT_EQ (panel.vuMeter (1).getBounds(), juce::Rectangle<int> (645, 540, 310, 183));
-        EXPECT_EQ (panel.strip (1).getBounds(), juce::Rectangle<int> (645, 693, 310, 30));
-    }
+    EXPECT_TRUE (panel.vuMeter (1).isVisible());
+    EXPECT_TRUE (panel.needle (1).isVisible());
+    EXPECT_TRUE (panel.strip (1).isVisible());
+    EXPECT_TRUE (panel.background().dualMono.load());
+    EXPECT_EQ (panel.vuMeter (1).getBounds(), juce::Rectangle<int> (645, 540, 310, 183));
+    EXPECT_EQ (panel.strip (1).getBounds(), juce::Rectangle<int> (645, 693, 310, 30));
 
     panel.clickButton (22);
     EXPECT_EQ (size (*editor), juce::Rectangle<int> (960, 292));
@@ -273,10 +270,28 @@ TEST_F (DisplayEditor, StatusFollowsTheTreeAndTheModeParameter)
     EXPECT_TRUE (runMessageLoopUntil ([&]
                                       { return panel.strip (0).getText() == ConnectionStatus::modeText (5.0f); }));
 
+    const juce::Component::SafePointer<juce::Component> barBefore (panel.presetPanel());
     state.setProperty (DEVICE_IP, "  ", nullptr);
     EXPECT_EQ (panel.strip (0).getText(), "No device found");
     EXPECT_FALSE (panel.knobs()[0]->isEnabled());
+    EXPECT_EQ (barBefore, nullptr) << "losing the address rebuilds the preset bar";
     EXPECT_FALSE (panel.presetPanel()->isEnabled()) << "the rebuilt preset bar is disabled at once";
+}
+
+// A bar rebuilt after a unit switch follows the connection at once, not only
+// at the next change of it.
+TEST_F (DisplayEditor, RebuiltPresetBarFollowsTheConnection)
+{
+    for (const auto connected : { false, true })
+    {
+        if (connected)
+            setConnected();
+
+        auto editor = openEditor();
+        ZNVEditorInspector panel (editor->getPanel());
+        editor->getPanel().rebuildPresetPanel();
+        EXPECT_EQ (panel.presetPanel()->isEnabled(), connected) << (connected ? "connected" : "not connected");
+    }
 }
 
 TEST_F (DisplayEditor, HeartbeatTimeoutOpensOneConnectionLostWindow)
@@ -297,6 +312,64 @@ TEST_F (DisplayEditor, HeartbeatTimeoutOpensOneConnectionLostWindow)
     auto* first = panel.getInfoWindow();
     panel.showInfoWindow ("No device", "dropped");
     EXPECT_EQ (panel.getInfoWindow(), first) << "one information window at a time";
+}
+
+// An editor that merely opens makes no desktop window besides its own: on a
+// bare X server a new window can end the host. "Settings" makes it.
+TEST_F (DisplayEditor, OpeningMakesNoWindowUntilSettingsShowsIt)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    const auto windowsBefore = desktop.getNumComponents();
+    auto editor = openEditor();
+    editor->addToDesktop (0);
+    ZNVEditorInspector panel (editor->getPanel());
+
+    EXPECT_EQ (desktop.getNumComponents(), windowsBefore + 1) << "only the editor's own window";
+    EXPECT_FALSE (panel.settingsWindow().isOnDesktop());
+
+    editor->getPanel().handleMenuResult (ZNVEditor::settingsId);
+    EXPECT_TRUE (panel.settingsWindow().isOnDesktop());
+    EXPECT_TRUE (panel.settingsWindow().isShowing());
+    EXPECT_EQ (desktop.getNumComponents(), windowsBefore + 2);
+    EXPECT_EQ (size (panel.settingsWindow()), juce::Rectangle<int> (400, 300));
+}
+
+// A drag on the panel cut short by the editor's end leaves the unit's knobs followed.
+TEST_F (DisplayEditor, DragEndsWithTheEditor)
+{
+    auto editor = openEditor();
+    ZNVEditorInspector (editor->getPanel()).mouseDrag() = true;
+    ASSERT_TRUE (static_cast<bool> (state[MOUSE_DRAG]));
+
+    editor.reset();
+    EXPECT_FALSE (static_cast<bool> (state[MOUSE_DRAG]));
+}
+
+// A host may unload the plug-in's code once it has closed the editor: no box of ours stays open.
+TEST_F (DisplayEditor, MessageBoxesCloseWithTheEditor)
+{
+    const std::pair<const char*, std::function<void (ZNVEditor&)>> boxes[] = {
+        { "IP Address", [] (ZNVEditor& panel)
+          { panel.handleMenuResult (ZNVEditor::showIpId); } },
+        { "Invalid IP", [] (ZNVEditor& panel)
+          { panel.applyManualIp ("1.2.3"); } },
+    };
+
+    for (const auto& [title, open] : boxes)
+    {
+        auto editor = openEditor();
+        open (editor->getPanel());
+        runMessageLoopUntil ([]
+                             { return modalComponent() != nullptr; });
+        juce::Component::SafePointer<juce::Component> box (modalComponent());
+        ASSERT_NE (box, nullptr) << title;
+        EXPECT_EQ (box->getName(), title);
+
+        editor.reset();
+        TestSupport::runMessageLoopFor (50);
+        EXPECT_EQ (box, nullptr) << title;
+        dismissModals();
+    }
 }
 
 TEST_F (DisplayEditor, WindowsCloseWithTheEditor)
@@ -397,6 +470,8 @@ TEST_F (DisplayEditor, ResultsAfterTheEditorIsGoneAreDropped)
     ASSERT_NE (dialog, nullptr);
     dialog->getTextEditor ("text")->setText ("1.2.3");
 
+    // The result that would warn ("OK" with an invalid text) is on its way as the editor goes.
+    dialog->exitModalState (1);
     editor->getPanel().showMainMenu();
     editor.reset();
     EXPECT_EQ (dialog, nullptr) << "the address dialog closes with the editor";
@@ -508,13 +583,16 @@ protected:
         ::unsetenv ("VRN_DEVICE_HTTP_PORT");
     }
 
+    using Entry = std::pair<const char*, const char*>;
+    static constexpr Entry entryA { "127.0.0.2", "ZN0000000A" }, entryB { "127.0.0.3", "ZN0000000B" }, entryC { "127.0.0.4", "ZN0000000C" };
+
     // Set again before each choice: a search in between may publish its own list.
-    void publishList()
+    void publishList (std::initializer_list<Entry> entries = { entryA, entryB, entryC })
     {
         auto& state = processor->apvts.state;
         juce::ValueTree list (DEVICE_IP_LIST);
 
-        for (auto [address, serial] : { std::pair { "127.0.0.2", "ZN0000000A" }, { "127.0.0.3", "ZN0000000B" }, { "127.0.0.4", "ZN0000000C" } })
+        for (auto [address, serial] : entries)
         {
             juce::ValueTree entry (DEVICE_IP);
             entry.setProperty (DEVICE_IP, address, nullptr);
@@ -531,6 +609,24 @@ protected:
         const auto& state = processor->apvts.state;
         return processor->currentIp == address && state[DEVICE_IP].toString() == address
                && static_cast<bool> (state[CONNECTION]);
+    }
+
+    // As the user does: the menu opens, and the item of this index is chosen.
+    void choose (int index)
+    {
+        editor->getPanel().showMainMenu();
+        juce::PopupMenu::dismissAllActiveMenus();
+        editor->getPanel().handleMenuResult (ZNVEditor::firstDeviceId + index);
+    }
+
+    bool connecting() const { return ZNVEditorInspector (editor->getPanel()).connecting(); }
+
+    // Until the checks of the user's choice, and of the unit before it when needed, are done.
+    bool settled()
+    {
+        return runMessageLoopUntil ([this]
+                                    { return ! connecting(); },
+                                    15000);
     }
 
     juce::String infoText() const
@@ -550,8 +646,11 @@ protected:
 
 TEST_F (DisplayEditorUnitChoice, ChoosingAnotherUnitSwitchesToIt)
 {
-    editor->getPanel().handleMenuResult (ZNVEditor::firstDeviceId + 1);
+    choose (1);
+    EXPECT_TRUE (connecting()) << "the unit is checked off the message thread";
+    EXPECT_EQ (ZNVEditorInspector (editor->getPanel()).strip (0).getText(), ConnectionStatus::connectingToUnit().text);
 
+    ASSERT_TRUE (settled());
     EXPECT_EQ (processor->currentIp, "127.0.0.3");
     EXPECT_EQ (processor->apvts.state[SERIAL].toString(), "ZN0000000B");
     EXPECT_EQ (editor->getPanel().getInfoWindow(), nullptr);
@@ -563,7 +662,8 @@ TEST_F (DisplayEditorUnitChoice, ChoosingAnotherUnitSwitchesToIt)
 TEST_F (DisplayEditorUnitChoice, ChoosingTheUnitInUseDoesNothing)
 {
     const auto connectionsBefore = unitA.acceptedConnections();
-    editor->getPanel().handleMenuResult (ZNVEditor::firstDeviceId);
+    choose (0);
+    EXPECT_FALSE (connecting());
     EXPECT_EQ (unitA.acceptedConnections(), connectionsBefore);
     EXPECT_TRUE (onUnit ("127.0.0.2"));
 }
@@ -572,7 +672,8 @@ TEST_F (DisplayEditorUnitChoice, ChoosingTheUnitInUseDoesNothing)
 // previous one back, address, serial and connection.
 TEST_F (DisplayEditorUnitChoice, AUnitThatDoesNotAnswerLeavesTheCurrentOne)
 {
-    editor->getPanel().handleMenuResult (ZNVEditor::firstDeviceId + 2);
+    choose (2);
+    ASSERT_TRUE (settled());
 
     EXPECT_EQ (infoText(), "No device responded at 127.0.0.4.\nStaying on the current device.");
     EXPECT_EQ (processor->apvts.state[SERIAL].toString(), "ZN0000000A");
@@ -587,6 +688,7 @@ TEST_F (DisplayEditorUnitChoice, TypedAddressesSwitchOrStay)
     auto& panel = editor->getPanel();
 
     panel.applyManualIp ("127.0.0.9");
+    ASSERT_TRUE (settled());
     EXPECT_EQ (infoText(), "No device responded at 127.0.0.9.\nStaying on the current device.");
     EXPECT_TRUE (runMessageLoopUntil ([this]
                                       { return onUnit ("127.0.0.2"); },
@@ -595,10 +697,60 @@ TEST_F (DisplayEditorUnitChoice, TypedAddressesSwitchOrStay)
 
     delete panel.getInfoWindow();
     panel.applyManualIp ("127.0.0.3");
+    ASSERT_TRUE (settled());
     EXPECT_EQ (panel.getInfoWindow(), nullptr);
     EXPECT_TRUE (runMessageLoopUntil ([this]
                                       { return onUnit ("127.0.0.3"); },
                                       15000));
+}
+
+// A search publishes a list in another order while the menu is open: the
+// choice is the unit that its item showed.
+TEST_F (DisplayEditorUnitChoice, AChoiceIsTheUnitItsItemShowed)
+{
+    editor->getPanel().showMainMenu();
+    publishList ({ entryB, entryC, entryA });
+    juce::PopupMenu::dismissAllActiveMenus();
+    editor->getPanel().handleMenuResult (ZNVEditor::firstDeviceId + 1);
+
+    ASSERT_TRUE (settled());
+    EXPECT_EQ (editor->getPanel().getInfoWindow(), nullptr);
+    EXPECT_EQ (processor->apvts.state[SERIAL].toString(), "ZN0000000B");
+    EXPECT_TRUE (runMessageLoopUntil ([this]
+                                      { return onUnit ("127.0.0.3"); },
+                                      15000));
+}
+
+// A choice made while the check of an earlier one runs wins: the earlier
+// outcome, whatever it is, changes nothing.
+TEST_F (DisplayEditorUnitChoice, ANewerChoiceWinsOverOneStillRunning)
+{
+    choose (2);
+    editor->getPanel().applyManualIp ("127.0.0.3");
+
+    ASSERT_TRUE (settled());
+    TestSupport::runMessageLoopFor (200);
+    EXPECT_EQ (editor->getPanel().getInfoWindow(), nullptr) << "the unit that does not answer was no longer wanted";
+    EXPECT_EQ (processor->apvts.state[SERIAL].toString(), "ZN0000000B");
+    EXPECT_TRUE (runMessageLoopUntil ([this]
+                                      { return onUnit ("127.0.0.3"); },
+                                      15000));
+}
+
+// The host closes the editor while a choice is checked: the processor applies
+// the outcome, and nothing is shown.
+TEST_F (DisplayEditorUnitChoice, AnOutcomeAfterTheEditorIsGoneShowsNothing)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    const auto windowsBefore = desktop.getNumComponents();
+
+    choose (2);
+    editor.reset();
+
+    EXPECT_TRUE (runMessageLoopUntil ([this]
+                                      { return processor->currentIp.isEmpty(); }));
+    TestSupport::runMessageLoopFor (200);
+    EXPECT_EQ (desktop.getNumComponents(), windowsBefore);
 }
 
 namespace

@@ -305,17 +305,19 @@ TEST (DisplaySettingsWindow, CloseHidesTheWindowAndKeepsItsTabs)
     SettingsWindow window;
     EXPECT_EQ (window.getName(), "Settings");
     EXPECT_FALSE (window.isVisible());
-    EXPECT_TRUE (window.isOnDesktop());
+    EXPECT_FALSE (window.isOnDesktop()) << "on the desktop only once shown";
     EXPECT_EQ (window.getContentComponent(), window.tabs.get());
 
     juce::Component deviceSettings;
     window.tabs->addTab ("Device Settings", juce::Colour (0xff555555), &deviceSettings, false);
 
-    window.setVisible (true);
+    window.show();
+    EXPECT_TRUE (window.isOnDesktop());
     window.closeButtonPressed();
     EXPECT_FALSE (window.isVisible());
 
-    window.setVisible (true);
+    window.show();
+    EXPECT_TRUE (window.isVisible());
     EXPECT_EQ (window.getContentComponent(), window.tabs.get());
     ASSERT_EQ (window.tabs->getNumTabs(), 1);
     EXPECT_EQ (window.tabs->getTabContentComponent (0), &deviceSettings);

@@ -191,7 +191,7 @@ TEST_F (ReconnectTest, AStateRestoredWhileTheUnitWasAwayReachesItWhenItReturns)
 {
     tree().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
     ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return isConnectedToTheUnit(); },
+                                      { return isConnectedToTheUnit() && processor->currentIp.isNotEmpty(); },
                                       10000));
 
     // The unit's data said Attack 200 before the unit went away.

@@ -60,6 +60,11 @@ public:
     // empty address only forgets currentIp.
     void connectToDevice (const juce::String& address);
 
+    // Does what connectToDevice does, with its check on the reconnect pool; the
+    // outcome is applied on the message thread, then handed to done, unless a
+    // newer call has been made meanwhile or the processor is gone.
+    void connectToDeviceInBackground (const juce::String& address, std::function<void (bool answered)> done);
+
     // Forgets the current unit and searches again at once.
     void rescanDevices();
 
@@ -148,6 +153,14 @@ private:
     // Message thread: a unit has taken our connection (the discovery also sets
     // CONNECTION when a unit merely answers).
     bool unitTookConnection() const;
+
+    // The user's connections, counted on the message thread: only the newest
+    // applies its outcome, and a reconnect attempt begun before it applies nothing.
+    std::atomic<int> userConnectionGeneration { 0 };
+
+    // connectToDevice's steps before and after its check.
+    bool startConnection (const juce::String& address);
+    void applyConnectionCheck (const juce::String& address, bool answered);
 
     void attemptReconnect();
     void applyReconnectResult (const juce::String& address, const juce::String& serial, int port);

@@ -65,6 +65,7 @@ void PluginProcessor::kickReconnect()
 void PluginProcessor::attemptReconnect()
 {
     // What the message thread last wrote, read through copies: never the tree itself.
+    const auto userConnection = userConnectionGeneration.load();
     const auto storedAddress = rootMirror.address();
     juce::String preferredSerial;
 
@@ -153,9 +154,11 @@ void PluginProcessor::attemptReconnect()
     if (closing.load())
         return;
 
-    juce::MessageManager::callAsync ([weak = weakThis, address, serial, port]
+    // A unit that the user chose meanwhile wins over what this attempt found
+    // with what it knew before; the check of that choice starts a new attempt.
+    juce::MessageManager::callAsync ([weak = weakThis, address, serial, port, userConnection]
                                      {
-                                         if (auto* processor = weak.get())
+                                         if (auto* processor = weak.get(); processor != nullptr && processor->userConnectionGeneration == userConnection)
                                              processor->applyReconnectResult (address, serial, port); });
 }
 
@@ -200,26 +203,34 @@ void PluginProcessor::applyReconnectResult (const juce::String& address, const j
 //==============================================================================
 void PluginProcessor::connectToDevice (const juce::String& address)
 {
-    auto& state = apvts.state;
+    if (! startConnection (address))
+        return;
 
+    tcpIp->setIp (address);
+    applyConnectionCheck (address, tcpIp->checkConnection() > 0);
+}
+
+bool PluginProcessor::startConnection (const juce::String& address)
+{
     if (address.isNotEmpty())
     {
         tcpIp->setIp (address);
 
-        if (state.getChildWithName (DEVICE_IP_LIST).isValid())
+        if (apvts.state.getChildWithName (DEVICE_IP_LIST).isValid())
             pluginInitValue = true;
     }
 
     // The previous unit keeps its entry in the found-units list: it may still be
     // there to be chosen again, and the next discovery rebuilds the list anyway.
     currentIp = address;
+    return address.isNotEmpty();
+}
 
-    if (address.isEmpty())
-        return;
+void PluginProcessor::applyConnectionCheck (const juce::String& address, bool answered)
+{
+    auto& state = apvts.state;
 
-    tcpIp->setIp (address);
-
-    if (tcpIp->checkConnection() <= 0)
+    if (! answered)
     {
         state.setProperty (DEVICE_IP, juce::String(), nullptr);
         currentIp.clear();

@@ -44,6 +44,11 @@ public:
     }
 
     bool dualMono() const { return editor.dualMono; }
+
+    // While a unit that the user chose or typed is being checked.
+    bool connecting() const { return editor.connecting; }
+
+    juce::Value& mouseDrag() const { return editor.mouseDragValue; }
     // As a click does: the button changes its state, then its handler runs.
     void clickButton (int parameterId) const
     {

@@ -154,6 +154,11 @@ int TcpIp::checkConnection()
         address = deviceIpCopy;
     }
 
+    return checkConnection (address);
+}
+
+int TcpIp::checkConnection (const juce::String& address)
+{
     switch (Platform::probeTcpConnection (address, httpPort, checkTimeoutMs, &stopping))
     {
         case Platform::probeConnected:      return checkConnected;

@@ -49,6 +49,9 @@ public:
     // One TCP connect to DEVICE_IP on the HTTP port, at most 5 s.
     int checkConnection();
 
+    // The same for a given address, whatever DEVICE_IP holds meanwhile.
+    int checkConnection (const juce::String& address);
+
     void setIp (const juce::String& address);
     juce::String getSlaveConnectedIp() const;
 

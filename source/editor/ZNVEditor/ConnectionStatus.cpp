@@ -48,6 +48,11 @@ ConnectionStatus ConnectionStatus::fromState (const juce::ValueTree& root, std::
     return { normal, modeText (*mode) };
 }
 
+ConnectionStatus ConnectionStatus::connectingToUnit()
+{
+    return { searching, juce::String (juce::CharPointer_UTF8 ("Connecting\xe2\x80\xa6")) };
+}
+
 bool ConnectionStatus::isConnected (const juce::ValueTree& root)
 {
     using namespace StateIdentifiers;

@@ -22,6 +22,9 @@ struct ConnectionStatus
     // mode is the Mode parameter on its own 0..10 scale; none when there is no such parameter.
     static ConnectionStatus fromState (const juce::ValueTree& root, std::optional<float> mode);
 
+    // While the editor checks a unit that the user chose or typed.
+    static ConnectionStatus connectingToUnit();
+
     // Whether the controls are live: an address, no search, a connection and data arriving.
     static bool isConnected (const juce::ValueTree& root);
 

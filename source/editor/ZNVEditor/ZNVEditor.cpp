@@ -184,6 +184,10 @@ ZNVEditor::~ZNVEditor()
 {
     apvts.state.removeListener (this);
 
+    // A drag cut short by the editor's end would leave MOUSE_DRAG on, and the
+    // processor would go on ignoring the unit's own knobs.
+    mouseDragValue = false;
+
     // The small windows and the address dialog would outlive the code that
     // draws them once a host unloads the plug-in after closing its editor.
     delete infoWindow.getComponent();

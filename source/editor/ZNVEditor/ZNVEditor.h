@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace VRN
 {
@@ -88,8 +89,18 @@ private:
     void showConnectionLost (const juce::String& reason);
     void showDualMono();
     void followLoadedState();
+    // A unit by its address and serial: as a "Change Device" item showed it, or as it was in use before a choice.
+    struct UnitEntry
+    {
+        juce::String address;
+        juce::var serial;
+    };
+
+    void showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
     void connectToUnit (const juce::String& address, std::optional<juce::var> serial = {});
-    void chooseDevice (int index);
+    void chooseDevice (const UnitEntry& device);
+    void checkUnit (const juce::String& address, std::function<void (ZNVEditor&, bool answered)> then);
+    void connectionSettled();
     void runOnMessageThread (std::function<void (ZNVEditor&)> call);
 
     juce::AudioProcessorValueTreeState& apvts;
@@ -131,6 +142,12 @@ private:
     std::unique_ptr<juce::PopupMenu::Options> menuOptions;
     juce::Component::SafePointer<AboutUs> aboutWindow;
     juce::Component::SafePointer<juce::AlertWindow> addressDialog;
+    juce::ScopedMessageBox messageBox;
+    std::vector<UnitEntry> menuDevices;
+
+    // While the user's choice of a unit is being checked, and the unit to go back to.
+    bool connecting = false;
+    UnitEntry unitBeforeChoice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZNVEditor)
 };

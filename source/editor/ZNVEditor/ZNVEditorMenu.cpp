@@ -12,19 +12,20 @@
 namespace
 {
 const juce::String aboutVersion { "2.5.0" };
+} // namespace
 
 // A message box that never runs a modal loop of its own (JUCE runs one when
 // no callback is given), so the host's message thread goes on while it is open.
-void showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
+// It is the editor's: a host may unload the plug-in's code once the editor is closed.
+void ZNVEditor::showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
 {
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (icon)
-                                      .withTitle (title)
-                                      .withMessage (message)
-                                      .withButton (TRANS ("OK")),
-                                  [] (int) {});
+    messageBox = juce::AlertWindow::showScopedAsync (juce::MessageBoxOptions()
+                                                         .withIconType (icon)
+                                                         .withTitle (title)
+                                                         .withMessage (message)
+                                                         .withButton (TRANS ("OK")),
+                                                     [] (int) {});
 }
-} // namespace
 
 void ZNVEditor::showMainMenu()
 {
@@ -33,11 +34,18 @@ void ZNVEditor::showMainMenu()
     mainMenu->addItem (websiteId, "Website");
     mainMenu->addItem (updatesId, "Check for available Updates");
 
+    // A search may publish a new list while the menu is open: a choice names
+    // the unit that its item showed.
     juce::PopupMenu devices;
     const auto list = apvts.state.getChildWithName (StateIdentifiers::DEVICE_IP_LIST);
+    menuDevices.clear();
 
     for (int i = 0; i < list.getNumChildren(); ++i)
-        devices.addItem (firstDeviceId + i, list.getChild (i)[StateIdentifiers::DEVICE_IP].toString());
+    {
+        const auto entry = list.getChild (i);
+        menuDevices.push_back ({ entry[StateIdentifiers::DEVICE_IP].toString(), entry[StateIdentifiers::SERIAL] });
+        devices.addItem (firstDeviceId + i, menuDevices.back().address);
+    }
 
     mainMenu->addSubMenu ("Change Device", devices);
     mainMenu->addItem (settingsId, "Settings");
@@ -80,9 +88,7 @@ void ZNVEditor::handleMenuResult (int result)
                 if (! settingsWindow->isVisible())
                     settingsWindow->centreAroundComponent (this, 400, 300);
 
-                settingsWindow->setAlwaysOnTop (true);
-                settingsWindow->setVisible (true);
-                settingsWindow->toFront (true);
+                settingsWindow->show();
             }
             break;
 
@@ -122,10 +128,8 @@ void ZNVEditor::handleMenuResult (int result)
             break;
     }
 
-    const auto numDevices = apvts.state.getChildWithName (DEVICE_IP_LIST).getNumChildren();
-
-    if (result >= firstDeviceId && result < firstDeviceId + numDevices)
-        chooseDevice (result - firstDeviceId);
+    if (result >= firstDeviceId && result < firstDeviceId + (int) menuDevices.size())
+        chooseDevice (menuDevices[(size_t) (result - firstDeviceId)]);
 }
 
 void ZNVEditor::handleSetIpResult (int result, const juce::String& typedText)
@@ -148,46 +152,63 @@ void ZNVEditor::applyManualIp (const juce::String& text)
     connectToUnit (text);
 }
 
-void ZNVEditor::chooseDevice (int index)
+void ZNVEditor::chooseDevice (const UnitEntry& device)
 {
-    using namespace StateIdentifiers;
-
-    const auto list = apvts.state.getChildWithName (DEVICE_IP_LIST);
-    const auto ip = list.getChild (index)[DEVICE_IP].toString();
-
-    if (ip == deviceIpValue.toString())
+    if (device.address == deviceIpValue.toString())
         return;
 
-    connectToUnit (ip, list.getChildWithProperty (DEVICE_IP, ip)[SERIAL]);
+    connectToUnit (device.address, device.serial);
 }
 
 // The message says "Staying on the current device", so a unit that does not
-// answer gives the previous one back: its address, its serial and, through
-// a fresh check, its connection.
+// answer gives the previous one back: its address, its serial and, through a
+// fresh check, its connection. The checks run on the processor's pool; a
+// choice made while one runs replaces it, and the unit to go back to stays
+// the one in use before the first of them.
 void ZNVEditor::connectToUnit (const juce::String& address, std::optional<juce::var> serial)
 {
     using namespace StateIdentifiers;
 
-    const auto previousIp = deviceIpValue.toString();
-    const auto previousSerial = apvts.state[SERIAL];
+    if (! connecting)
+        unitBeforeChoice = { deviceIpValue.toString(), apvts.state[SERIAL] };
 
     if (serial.has_value())
         apvts.state.setProperty (SERIAL, *serial, nullptr);
 
     deviceIpValue = address;
-    processor.connectToDevice (address);
+    checkUnit (address, [address] (ZNVEditor& editor, bool answered)
+               {
+                   if (answered)
+                       return editor.connectionSettled();
 
-    if (processor.currentIp.isEmpty())
-    {
-        showInfoWindow ("No device", "No device responded at " + address + ".\nStaying on the current device.");
+                   editor.showInfoWindow ("No device", "No device responded at " + address + ".\nStaying on the current device.");
+                   const auto previous = editor.unitBeforeChoice;
 
-        if (previousIp.containsNonWhitespaceChars())
-        {
-            apvts.state.setProperty (SERIAL, previousSerial, nullptr);
-            deviceIpValue = previousIp;
-            processor.connectToDevice (previousIp);
-        }
-    }
+                   if (! previous.address.containsNonWhitespaceChars())
+                       return editor.connectionSettled();
 
+                   editor.apvts.state.setProperty (SERIAL, previous.serial, nullptr);
+                   editor.deviceIpValue = previous.address;
+                   editor.checkUnit (previous.address, [] (ZNVEditor& e, bool)
+                                     { e.connectionSettled(); }); });
+}
+
+void ZNVEditor::checkUnit (const juce::String& address, std::function<void (ZNVEditor&, bool)> then)
+{
+    connecting = true;
+    updateStatus();
+
+    // The host may close the editor before the outcome comes: the processor
+    // applies it all the same, and the rest goes nowhere.
+    processor.connectToDeviceInBackground (address, [safeThis = SafePointer<ZNVEditor> (this), then = std::move (then)] (bool answered)
+                                           {
+                                               if (safeThis != nullptr)
+                                                   then (*safeThis, answered); });
+}
+
+void ZNVEditor::connectionSettled()
+{
+    connecting = false;
+    updateStatus();
     rebuildPresetPanel();
 }

@@ -13,6 +13,11 @@
 #include "../presets/PresetPanel.h"
 #include "ConnectionStatus.h"
 
+namespace
+{
+const juce::Identifier compRight { "COMP_R" };
+}
+
 void ZNVEditor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
     using namespace StateIdentifiers;
@@ -22,8 +27,8 @@ void ZNVEditor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifi
     if (property == COMP)
         needle1->targetValue = (float) static_cast<double> (root[COMP]);
 
-    if (property == juce::Identifier ("COMP_R") && needle2 != nullptr)
-        needle2->targetValue = (float) static_cast<double> (root["COMP_R"]);
+    if (property == compRight && needle2 != nullptr)
+        needle2->targetValue = (float) static_cast<double> (root[compRight]);
 
     if (property == DUAL_MONO)
         showDualMono();
@@ -142,7 +147,7 @@ void ZNVEditor::updateStatus()
     if (auto* modeParameter = apvts.getParameter ("10"))
         mode = modeParameter->convertFrom0to1 (modeParameter->getValue());
 
-    const auto status = ConnectionStatus::fromState (apvts.state, mode);
+    const auto status = connecting ? ConnectionStatus::connectingToUnit() : ConnectionStatus::fromState (apvts.state, mode);
     statusStrip1->setStatus (status.state, status.text);
 
     if (statusStrip2 != nullptr)
@@ -181,6 +186,7 @@ void ZNVEditor::setConnectedLook (bool connected)
 void ZNVEditor::rebuildPresetPanel()
 {
     presetPanel = std::make_unique<Gui::PresetPanel> (*processor.presetManager);
+    presetPanel->setEnabled (ConnectionStatus::isConnected (apvts.state));
     addAndMakeVisible (*presetPanel);
     presetPanel->setBounds (80, 0, 1510, 50);
 }

@@ -1,7 +1,7 @@
 #include "SettingsWindow.h"
 
 SettingsWindow::SettingsWindow() :
-    juce::DocumentWindow ("Settings", juce::Colour (0xff2f4f4f), juce::DocumentWindow::allButtons, true)
+    juce::DocumentWindow ("Settings", juce::Colour (0xff2f4f4f), juce::DocumentWindow::allButtons, false)
 {
     setUsingNativeTitleBar (true);
     setResizable (true, true);
@@ -15,6 +15,16 @@ SettingsWindow::~SettingsWindow()
 {
     clearContentComponent();
     tabs.reset();
+}
+
+void SettingsWindow::show()
+{
+    if (! isOnDesktop())
+        addToDesktop();
+
+    setAlwaysOnTop (true);
+    setVisible (true);
+    toFront (true);
 }
 
 void SettingsWindow::closeButtonPressed()

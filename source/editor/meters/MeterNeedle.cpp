@@ -15,7 +15,16 @@ MeterNeedle::~MeterNeedle() = default;
 void MeterNeedle::timerCallback()
 {
     currentValue += (targetValue - currentValue) * smoothing;
-    repaint();
+
+    // A repaint also keeps the window's own drawing timer going: a needle
+    // that stays where it is drawn costs nothing.
+    const auto angle = valueToAngle (currentValue);
+
+    if (angle != drawnAngle)
+    {
+        drawnAngle = angle;
+        repaint();
+    }
 }
 
 void MeterNeedle::paint (juce::Graphics& g)

@@ -2,11 +2,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 namespace VRN
 {
 // A needle drawn over a VU meter face. Its own timer moves it towards
-// targetValue and repaints it, so readings arriving at any rate cost one
-// small repaint per tick.
+// targetValue and repaints it when its angle changed, so readings arriving at
+// any rate cost at most one small repaint per tick, and a still needle none.
 class MeterNeedle : public juce::Component,
                     public juce::Timer
 {
@@ -36,6 +38,9 @@ protected:
     float strokeWidth = 1.5f;
 
 private:
+    // The angle that the needle is drawn at; it repaints only when this changes.
+    std::optional<float> drawnAngle;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterNeedle)
 };
 } // namespace VRN
