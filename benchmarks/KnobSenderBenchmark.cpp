@@ -69,10 +69,10 @@ struct ChangeCounter : juce::AudioProcessorValueTreeState::Listener
 };
 
 // The unit sends its knobs 30 times a second. A datagram it sent just before a
-// change reached it reports the knob's previous value, which the processor
-// applies to the parameter and sends back; that request, or the change's own one
-// replaced by it, is not the arrival being measured. Returns when the request
-// carrying the change's value arrived, if it has.
+// change reached it reports the knob's previous value; the processor holds such
+// a report back while the change is on its way, and a change that the report
+// replaced all the same is counted apart (it should never be). Returns when the
+// request carrying the change's value arrived, if it has.
 struct Arrival
 {
     bool arrived = false;

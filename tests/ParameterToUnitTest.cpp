@@ -181,6 +181,23 @@ TEST_F (ParameterToUnitTest, FoundUnitsListDoesNotRedirectTheKnobs)
     EXPECT_EQ (sentPairs(), (std::map<std::string, std::string> { { "3", "42" } }));
 }
 
+TEST_F (ParameterToUnitTest, TheUnitsOlderReportDoesNotReplaceAChangeOnItsWay)
+{
+    state().setProperty (PLUGIN_INIT, false, nullptr);
+    setPlain ("0", 100.0f);
+
+    // A datagram the unit sent before the change reached it, handled before the sender's tick.
+    juce::StringArray knobs;
+
+    for (int id = 0; id < 23; ++id)
+        knobs.add ("[0, 0, 0, 0, 0]");
+
+    processor->processDeviceJson ("{\"knobs\": [" + knobs.joinIntoString (", ") + "]}", unit.address());
+
+    EXPECT_EQ (sentPairs()["0"], "100") << "the last value the unit got for Attack";
+    EXPECT_EQ (processor->apvts.getRawParameterValue ("0")->load(), 100.0f);
+}
+
 TEST_F (ParameterToUnitTest, AutomationFromAnotherThreadReachesTheUnit)
 {
     state().setProperty (PLUGIN_INIT, false, nullptr);

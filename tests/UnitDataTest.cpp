@@ -1,10 +1,14 @@
+#include "core/KnobChangeGuard.h"
 #include "core/PluginProcessor.h"
 #include "device/StateIdentifiers.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
+#include <vector>
 
 using namespace StateIdentifiers;
 
@@ -58,6 +62,13 @@ protected:
     void apply (const juce::String& text) { processor.processDeviceJson (text, unitAddress); }
 
     float valueOf (const juce::String& id) { return processor.apvts.getRawParameterValue (id)->load(); }
+
+    // A change of ours, as the editor, automation or a preset makes it.
+    void setPlain (const juce::String& id, float plain)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    }
 
     juce::var overrideFlagOf (const juce::String& id)
     {
@@ -113,9 +124,9 @@ TEST_F (UnitDataTest, KnobsTableSetsEachParameterOnItsOwnScale)
         EXPECT_EQ (overrideFlagOf (id), juce::var (false));
         EXPECT_FALSE (pluginInit());
 
-        // Back to the start for the next case; the ids without parameters are skipped.
+        // Back to the start for the next case, as the unit reports it: a change of
+        // ours would rightly hold back the unit's older reports for a while.
         apply (knobsWith ({}));
-        processor.apvts.getParameter (id)->setValueNotifyingHost (processor.apvts.getParameter (id)->getDefaultValue());
     }
 }
 
@@ -379,4 +390,172 @@ TEST_F (UnitDataTest, AKnobReportedAsBeforeStillUndoesWhatChangedSinceTheLastRep
         EXPECT_FLOAT_EQ (valueOf ("3"), 7.0f);
         apply (knobsWith ({}));
     }
+}
+
+TEST_F (UnitDataTest, AChangeOnItsWayIsNotUndoneByTheUnitsOlderReport)
+{
+    struct Report
+    {
+        const char* value;
+        const char* manualOverride;
+        float expectedAttack;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::vector<Report> reports; // after Attack was set to 100 and sent
+    };
+
+    const Case cases[] = {
+        { "an older report is held back", { { "40", "false", 100.0f }, { "40", "false", 100.0f } } },
+        { "the report of the change ends the hold", { { "100", "false", 100.0f }, { "60", "false", 60.0f } } },
+        { "the change's value, as the unit may carry it, ends the hold", { { "100.004", "false", 100.0f }, { "60", "false", 60.0f } } },
+        { "an overridden report wins at once", { { "60", "true", 60.0f }, { "70", "false", 70.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // The unit's knobs taken over, Attack at 40 held by hand at the unit.
+        apply (knobsWith ({ { 0, element ("40", "true") } }));
+        ASSERT_FALSE (pluginInit());
+        setPlain ("0", 100.0f);
+
+        for (const auto& report : c.reports)
+        {
+            apply (knobsWith ({ { 0, element (report.value, report.manualOverride) } }));
+            EXPECT_FLOAT_EQ (valueOf ("0"), report.expectedAttack) << report.value;
+            EXPECT_EQ (overrideFlagOf ("0"), juce::var (juce::String (report.manualOverride) == "true")) << "the flag is stored all the same";
+        }
+
+        // The unit's hand ends whatever hold is left.
+        apply (knobsWith ({ { 0, element ("0", "true") } }));
+    }
+}
+
+TEST_F (UnitDataTest, AChangeOfASwitchModeOrMeterImageIsReleasedByItsValueOnTheUnitsScale)
+{
+    struct Case
+    {
+        const char* id;
+        float plain;
+        bool dualMono;
+        const char* reported; // the sent value as the unit reports it
+        const char* other;
+        float otherApplied;
+    };
+
+    const Case cases[] = {
+        { "5", 1.0f, false, "1", "0", 0.0f },      // Autogain: sent as 255, reported as a switch
+        { "14", 1.0f, false, "1", "0", 0.0f },
+        { "10", 7.0f, true, "7", "3", 3.0f },      // Mode in dual mono: sent as 19...
+        { "10", 7.0f, true, "19", "3", 3.0f },     // ...which a unit may echo
+        { "10", 7.0f, false, "7", "3", 3.0f },
+        { "6", 4.0f, false, "5", "3", 2.0f },      // Meter Image counts from 1 at the unit
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " reported as " + c.reported);
+        const auto id = c.id;
+        const auto knob = juce::String (id).getIntValue();
+        processor.dualMonoMode = c.dualMono;
+
+        apply (knobsWith ({ { knob, element ("0", "true") } }));
+        setPlain (id, c.plain);
+
+        apply (knobsWith ({ { knob, element (c.other) } }));
+        EXPECT_FLOAT_EQ (valueOf (id), c.plain) << "held while the change is on its way";
+
+        apply (knobsWith ({ { knob, element (c.reported) } }));
+        apply (knobsWith ({ { knob, element (c.other) } }));
+        EXPECT_FLOAT_EQ (valueOf (id), c.otherApplied) << "the unit reported the change: its later reports count";
+
+        apply (knobsWith ({ { knob, element ("0", "true") } }));
+    }
+}
+
+TEST_F (UnitDataTest, AValueTakenFromTheUnitHoldsBackNoneOfItsLaterReports)
+{
+    apply (knobsWith ({}));
+
+    // A knob turned at the unit without its override flag: every step counts.
+    for (const auto value : { "40", "41", "60", "7" })
+    {
+        apply (knobsWith ({ { 2, element (value) } }));
+        EXPECT_FLOAT_EQ (valueOf ("2"), juce::String (value).getFloatValue());
+    }
+}
+
+TEST_F (UnitDataTest, AHoldEndsAfterItsTimeAndTheUnitsValueIsThenApplied)
+{
+    apply (knobsWith ({}));
+    setPlain ("0", 100.0f);
+
+    apply (knobsWith ({ { 0, element ("40") } }));
+    ASSERT_FLOAT_EQ (valueOf ("0"), 100.0f);
+
+    // Past the hold, the same report again: a report held back was not taken as applied.
+    juce::Thread::sleep ((int) VRN::KnobChangeGuard::holdMs + 100);
+    apply (knobsWith ({ { 0, element ("40") } }));
+    EXPECT_FLOAT_EQ (valueOf ("0"), 40.0f);
+}
+
+TEST_F (UnitDataTest, WithoutAUnitAChangeHoldsNothingBack)
+{
+    apply (knobsWith ({}));
+    tree.setProperty (DEVICE_IP, juce::String(), nullptr);
+    setPlain ("0", 100.0f);
+
+    // Data from no address is what the tree names while no unit is known.
+    processor.processDeviceJson (knobsWith ({ { 0, element ("40") } }), {});
+    EXPECT_FLOAT_EQ (valueOf ("0"), 40.0f);
+}
+
+TEST_F (UnitDataTest, TheFirstDataAfterAConnectionIsTakenOverWholeWhateverWasOnItsWay)
+{
+    apply (knobsWith ({}));
+    setPlain ("0", 100.0f);
+
+    // A new connection, as connectToDevice starts one.
+    tree.setProperty (PLUGIN_INIT, true, nullptr);
+    apply (knobsWith ({ { 0, element ("40") } }));
+    EXPECT_FLOAT_EQ (valueOf ("0"), 40.0f);
+    EXPECT_FALSE (pluginInit());
+
+    apply (knobsWith ({ { 0, element ("50") } }));
+    EXPECT_FLOAT_EQ (valueOf ("0"), 50.0f) << "nothing of the change before the connection is held any more";
+}
+
+// Without the fixture's listener, which is not made for a host's thread.
+TEST (UnitDataOnTwoThreads, AutomationOnAHostsThreadIsHeldWhileTheMessageThreadAppliesTheUnitsData)
+{
+    TestSupport::TemporaryHome home;
+    VRN::PluginProcessor processor;
+    processor.apvts.state.setProperty (DEVICE_IP, unitAddress, nullptr);
+
+    const auto apply = [&] (const juce::String& text) { processor.processDeviceJson (text, unitAddress); };
+    auto* input = processor.apvts.getParameter ("2");
+    apply (knobsWith ({}));
+    std::atomic<bool> done { false };
+
+    // The host automates Input while the unit keeps reporting the old Input and turns Output by hand.
+    std::thread host ([&]
+                      {
+        for (int i = 1; i <= 2000; ++i)
+            input->setValueNotifyingHost (input->convertTo0to1 ((float) (i % 200 + 1)));
+
+        done = true; });
+
+    for (int i = 0; ! done.load(); ++i)
+        apply (knobsWith ({ { 2, element ("0") }, { 3, element (juce::String (i % 100 + 1)) } }));
+
+    host.join();
+    apply (knobsWith ({ { 2, element ("0") }, { 3, element ("151") } }));
+
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("2")->load(), (float) (2000 % 200 + 1))
+        << "the unit's older report undid the host's last change";
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("3")->load(), 151.0f) << "the unit's own Output holds nothing back";
 }

@@ -18,4 +18,20 @@ int toDeviceValue (const juce::String& parameterId, float plainValue, bool dualM
 
     return (int) std::round (value);
 }
+
+float modeFromReport (float reported)
+{
+    return reported >= 12.0f && reported <= 22.0f ? reported - 12.0f : reported;
+}
+
+float reportOnSentScale (int knobId, float reported, bool dualMonoMode)
+{
+    if (knobId == 5)
+        return reported * 255.0f;
+
+    if (knobId == 10)
+        return modeFromReport (reported) + (dualMonoMode ? 12.0f : 0.0f);
+
+    return reported;
+}
 } // namespace VRN

@@ -18,6 +18,12 @@ namespace VRN
 {
 using namespace StateIdentifiers;
 
+namespace
+{
+    // For the holds of knob changes: a clock that the system's time setting cannot move.
+    juce::int64 steadyMs() noexcept { return (juce::int64) juce::Time::getMillisecondCounterHiRes(); }
+} // namespace
+
 PluginProcessor::PluginProcessor (std::unique_ptr<Platform::LocalAddressTable> addressTable) :
     AudioProcessor (BusesProperties()
                         .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -263,7 +269,17 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     if (rootMirror.isPluginInit())
         return;
 
-    knobBatch.queueKnobValue (parameterID.getIntValue(), (float) deviceValue);
+    queueForUnit (parameterID.getIntValue(), deviceValue);
+}
+
+void PluginProcessor::queueForUnit (int knobId, int deviceValue) noexcept
+{
+    // Held before it is queued, so that no report the unit sent before it can
+    // slip in between. Without a unit the sender drops it: nothing to hold then.
+    if (rootMirror.hasAddress())
+        knobChanges.changeQueued (knobId, deviceValue, steadyMs());
+
+    knobBatch.queueKnobValue (knobId, (float) deviceValue);
 }
 
 void PluginProcessor::sendAllParameters()
@@ -275,7 +291,7 @@ void PluginProcessor::sendAllParameters()
     // tick never waits for the whole resend.
     for (int id = 0; id < KnobBatchProcessor::numKnobIds; ++id)
         if (const auto* value = apvts.getRawParameterValue (juce::String (id)))
-            knobBatch.queueKnobValue (id, (float) toDeviceValue (juce::String (id), value->load(), dualMonoMode.load()));
+            queueForUnit (id, toDeviceValue (juce::String (id), value->load(), dualMonoMode.load()));
 }
 
 void PluginProcessor::sendModeToDevice()
@@ -290,7 +306,7 @@ void PluginProcessor::sendModeToDevice()
     if (rootMirror.isPluginInit())
         return;
 
-    knobBatch.queueKnobValue (10, (float) deviceValue);
+    queueForUnit (10, deviceValue);
 }
 
 //==============================================================================
@@ -341,6 +357,10 @@ void PluginProcessor::applyDeviceKnobs (const DeviceJson::KnobReadings& knobs, b
         return;
 
     const bool dragging = apvts.state[MOUSE_DRAG];
+    const bool dualMono = dualMonoMode.load();
+    const auto now = steadyMs();
+    const bool adopting = pluginInitValue.getValue();
+    const KnobChangeGuard::ApplyingUnitReports applying (knobChanges);
 
     // Restored values waiting for their resend keep their place; the text still counts as adopted.
     const auto numApplied = keepingRestoredValues ? 0 : juce::jmin (knobs.count, DeviceKnobMemory::numKnobs);
@@ -348,6 +368,15 @@ void PluginProcessor::applyDeviceKnobs (const DeviceJson::KnobReadings& knobs, b
     for (int id = 0; id < numApplied; ++id)
     {
         const auto& reading = knobs.readings[(size_t) id];
+
+        // A report the unit sent before our change reached it would undo the
+        // change; only its flag is taken, and it is not remembered as applied.
+        // The first data after a connection is taken over whole, as ever.
+        if (! knobChanges.admitsReport (id, reportOnSentScale (id, reading.value, dualMono), reading.manualOverride || adopting, now))
+        {
+            storeManualOverride (juce::String (id), reading.manualOverride);
+            continue;
+        }
 
         // Applying a knob that is as the last datagram left it would change nothing.
         if (knobMemory.isUnchanged (id, reading.value, reading.manualOverride, dragging))
@@ -387,9 +416,8 @@ juce::ValueTree PluginProcessor::applyDeviceKnob (int id, float value, bool manu
                 setParameterFromDevice (id, value - 1.0f);
                 break;
 
-            case 10: // Mode: a unit may echo the 12 added in dual mono, which
-                     // taken as it is would clamp to 10 and go back to it as 22
-                setParameterFromDevice (id, value >= 12.0f && value <= 22.0f ? value - 12.0f : value);
+            case 10: // Mode, with or without the 12 added in dual mono
+                setParameterFromDevice (id, modeFromReport (value));
                 break;
 
             default:

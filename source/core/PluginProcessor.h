@@ -4,6 +4,7 @@
 #include "DeviceJson.h"
 #include "DeviceKnobMemory.h"
 #include "HostStateSnapshot.h"
+#include "KnobChangeGuard.h"
 #include "RootMirror.h"
 #include "PresetManager.h"
 #include "../device/KnobBatchProcessor.h"
@@ -129,6 +130,7 @@ public:
     juce::OwnedArray<ButtonLayout> buttonLayouts;
 
 private:
+    KnobChangeGuard knobChanges;
     // Before the knob sender, whose thread reads it until the sender is gone.
     RootMirror rootMirror { apvts.state };
     KnobBatchProcessor knobBatch;
@@ -167,6 +169,7 @@ private:
 
     void timerCallback() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void queueForUnit (int knobId, int deviceValue) noexcept;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override {}
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override {}

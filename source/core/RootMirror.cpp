@@ -48,6 +48,8 @@ void RootMirror::copyFromRoot()
         deviceSerial = serial;
     }
 
+    addressKnown.store (address.isNotEmpty());
+
     httpPort.store ((int) state.getProperty (HTTP_PORT, 80));
     pluginInit.store ((bool) state.getProperty (PLUGIN_INIT, false));
 }

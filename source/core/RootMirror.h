@@ -18,6 +18,7 @@ public:
     ~RootMirror() override;
 
     juce::String address() const;
+    bool hasAddress() const { return addressKnown.load(); } // wait-free, for the audio thread
     juce::String serial() const;
     int port() const { return httpPort.load(); }
     bool isPluginInit() const { return pluginInit.load(); }
@@ -32,6 +33,7 @@ private:
     juce::String deviceIp, deviceSerial;
     std::atomic<int> httpPort { 80 };
     std::atomic<bool> pluginInit { false };
+    std::atomic<bool> addressKnown { false };
 
     JUCE_DECLARE_NON_COPYABLE (RootMirror)
 };
