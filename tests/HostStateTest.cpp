@@ -444,6 +444,17 @@ protected:
         ::unsetenv ("VRN_DEVICE_HTTP_PORT");
     }
 
+    // The state as a connection to the unit leaves it, its knobs adopted.
+    void showConnected()
+    {
+        auto& state = processor->apvts.state;
+        state.setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+        state.setProperty (SERIAL, juce::String (unit.config().serial), nullptr);
+        state.setProperty (DEVICE_PORT, 5000, nullptr);
+        state.setProperty (CONNECTION, true, nullptr);
+        state.setProperty (PLUGIN_INIT, false, nullptr);
+    }
+
     TemporaryHome home;
     SimulatedUnit unit;
     std::unique_ptr<VRN::PluginProcessor> processor;
@@ -454,11 +465,7 @@ TEST_F (HostStateWithUnitTest, RestoreWhileConnectedSendsEveryParameterAndIgnore
 {
     auto& state = processor->apvts.state;
     const juce::String address (unit.address());
-    state.setProperty (DEVICE_IP, address, nullptr);
-    state.setProperty (SERIAL, juce::String (unit.config().serial), nullptr);
-    state.setProperty (DEVICE_PORT, 5000, nullptr);
-    state.setProperty (CONNECTION, true, nullptr);
-    state.setProperty (PLUGIN_INIT, false, nullptr);
+    showConnected();
 
     const auto block = [&]
     {
@@ -514,12 +521,7 @@ TEST_F (HostStateWithUnitTest, AUnitThatTakesTheConnectionIsTheOneTheSavedStateN
 TEST_F (HostStateWithUnitTest, TheUnitsDataCannotUndoARestoreFromAHostThreadBeforeItsResend)
 {
     auto& state = processor->apvts.state;
-    const juce::String address (unit.address());
-    state.setProperty (DEVICE_IP, address, nullptr);
-    state.setProperty (SERIAL, juce::String (unit.config().serial), nullptr);
-    state.setProperty (DEVICE_PORT, 5000, nullptr);
-    state.setProperty (CONNECTION, true, nullptr);
-    state.setProperty (PLUGIN_INIT, false, nullptr);
+    showConnected();
 
     const auto block = hostStateWith ({}, { { "0", 100.0 } });
     std::thread host ([&]
