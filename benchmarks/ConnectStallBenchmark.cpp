@@ -76,17 +76,8 @@ void switchToSilentAddress (const char* what, bool unitInUseGone, const juce::Pr
 
 int main()
 {
-    if (const auto why = TestNetwork::unavailableReason(); ! why.empty())
-    {
-        std::printf ("connect stall benchmark skipped: %s\n", why.c_str());
-        return 0;
-    }
-
-    if (! TestNetwork::enterNamespace ("host"))
-    {
-        std::printf ("connect stall benchmark: cannot enter the host namespace\n");
-        return 1;
-    }
+    if (const auto exitCode = TestNetwork::enterHostForBenchmark ("connect stall benchmark"))
+        return *exitCode;
 
     juce::ScopedJuceInitialiser_GUI juce;
     TemporaryHome home;

@@ -11,9 +11,9 @@
 #include "device/StateIdentifiers.h"
 #include "simulated_unit/DiscoveryResponder.h"
 #include "simulated_unit/SimulatedUnit.h"
+#include "support/NetUnit.h"
 #include "support/TemporaryHome.h"
 #include "support/TestNetwork.h"
-#include "support/NetUnit.h"
 
 #include <vrn_device_finder/vrn_device_finder.h>
 
@@ -29,11 +29,9 @@ namespace TestNetwork = TestSupport::TestNetwork;
 using TestSupport::NetUnit;
 using Clock = std::chrono::steady_clock;
 
-
 namespace
 {
 constexpr std::uint16_t httpPort = 8080;
-
 
 // Runs fn off the message thread, as the reconnect pool does, while this thread
 // applies the posts; returns fn's result and its time in milliseconds.
@@ -95,7 +93,8 @@ void cycleFigures (const char* what, const std::vector<TestNetwork::UnitPlace>& 
 
     for (int i = 0; i < runs; ++i)
     {
-        auto [result, ms] = timed ([&] { return setup.broadcast->broadcastToAllInterfaces(); });
+        auto [result, ms] = timed ([&]
+                                   { return setup.broadcast->broadcastToAllInterfaces(); });
         times.push_back (ms);
 
         const juce::ScopedLock sl (setup.broadcast->listLock);
@@ -121,7 +120,8 @@ void findDeviceFigures (const char* what, const juce::String& storedAddress, con
     {
         setup.state.setProperty (DEVICE_IP, storedAddress, nullptr);
         setup.state.setProperty (SERIAL, serial, nullptr);
-        auto [result, ms] = timed ([&] { return setup.finder->findDevice(); });
+        auto [result, ms] = timed ([&]
+                                   { return setup.finder->findDevice(); });
         times.push_back (ms);
         lastResult = result;
     }
@@ -132,18 +132,8 @@ void findDeviceFigures (const char* what, const juce::String& storedAddress, con
 
 int main()
 {
-    if (const auto why = TestNetwork::unavailableReason(); ! why.empty())
-    {
-        std::printf ("discovery benchmark skipped: %s\n", why.c_str());
-        return 0;
-    }
-
-    // Everything made from here on lives in the host namespace.
-    if (! TestNetwork::enterNamespace ("host"))
-    {
-        std::printf ("discovery benchmark: cannot enter the host namespace\n");
-        return 1;
-    }
+    if (const auto exitCode = TestNetwork::enterHostForBenchmark ("discovery benchmark"))
+        return *exitCode;
 
     juce::ScopedJuceInitialiser_GUI juce;
     TestSupport::TemporaryHome home; // the diagnostic log goes there

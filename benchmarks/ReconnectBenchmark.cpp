@@ -209,18 +209,8 @@ int main (int argc, char** argv)
     const bool stallOnly = argc > 1 && juce::String (argv[1]) == "stall";
     const bool controlOnly = argc > 1 && juce::String (argv[1]) == "stall-control";
 
-    if (const auto why = TestNetwork::unavailableReason(); ! why.empty())
-    {
-        std::printf ("reconnect benchmark skipped: %s\n", why.c_str());
-        return 0;
-    }
-
-    // Everything made from here on lives in the host namespace.
-    if (! TestNetwork::enterNamespace ("host"))
-    {
-        std::printf ("reconnect benchmark: cannot enter the host namespace\n");
-        return 1;
-    }
+    if (const auto exitCode = TestNetwork::enterHostForBenchmark ("reconnect benchmark"))
+        return *exitCode;
 
     juce::ScopedJuceInitialiser_GUI juce;
     TemporaryHome home;

@@ -36,6 +36,12 @@ juce::MemoryBlock blockOf (const juce::String& xmlText)
     return blockOf (xmlText, (int) xmlText.getNumBytesAsUTF8());
 }
 
+// The state that a saved block holds.
+std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
+{
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
 class HostStateTest : public testing::Test
 {
 protected:
@@ -318,7 +324,7 @@ TEST_F (HostStateTest, HostThreadsSaveAndRestoreWhileTheMessageThreadWritesTheTr
     // What the host saved last, and the settings file, are whole and name the found units.
     juce::MemoryBlock last;
     processor->getStateInformation (last);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (last.getData(), (int) last.getSize());
+    const auto xml = xmlOf (last);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getNumChildElements(), state().getNumChildren());
     EXPECT_FLOAT_EQ ((float) xml->getChildByAttribute ("id", "0")->getDoubleAttribute ("value"), parameter ("0"));
@@ -367,7 +373,7 @@ TEST_F (HostStateTest, StateCallsFromAHostThreadThatHoldsItsOwnLockNeverWaitForT
     host.join();
     EXPECT_TRUE (messageThreadGotTheLock) << "the state calls waited for the message thread";
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    const auto xml = xmlOf (saved);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getChildByAttribute ("id", "0")->getDoubleAttribute ("value"), 42.0) << "the parameters as they are now";
     EXPECT_FLOAT_EQ (parameter ("0"), 77.0f) << "restored before the call returned";
@@ -382,7 +388,7 @@ TEST_F (HostStateTest, AHostThreadThatSavesBeforeTheMessageLoopRanGetsTheWholeSt
                       { processor->getStateInformation (saved); });
     host.join();
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    const auto xml = xmlOf (saved);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("DEVICE_NAME"), "ZARNOV");
     EXPECT_EQ (xml->getStringAttribute ("APPDATA_PATH"), state()[APPDATA_PATH].toString());
@@ -396,7 +402,7 @@ TEST_F (HostStateTest, WhileNoUnitIsConnectedTheSavedStateNamesTheUnitStillPrefe
     restore (blockOf (R"(<ZARNOV SERIAL="ZN00000021"/>)"));
 
     const auto saved = save();
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    const auto xml = xmlOf (saved);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("SERIAL"), "ZN00000021");
 
@@ -513,7 +519,7 @@ TEST_F (HostStateWithUnitTest, AUnitThatTakesTheConnectionIsTheOneTheSavedStateN
 
     juce::MemoryBlock saved;
     processor->getStateInformation (saved);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    const auto xml = xmlOf (saved);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("SERIAL"), serial);
 }

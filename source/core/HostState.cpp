@@ -57,8 +57,9 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
         copy.tree = copy.tree.createCopy();
 
         for (auto child : copy.tree)
-            if (const auto* value = apvts.getRawParameterValue (child["id"].toString()); value != nullptr && child.hasType ("PARAM"))
-                child.setProperty ("value", value->load(), nullptr);
+            if (child.hasType ("PARAM"))
+                if (const auto* value = apvts.getRawParameterValue (child["id"].toString()))
+                    child.setProperty ("value", value->load(), nullptr);
     }
 
     const auto identifiedSerial = copy.tree[SERIAL].toString();

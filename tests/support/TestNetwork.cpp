@@ -1,5 +1,6 @@
 #include "TestNetwork.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sched.h>
@@ -71,6 +72,23 @@ namespace TestNetwork
 
         worker.join();
         return entered;
+    }
+
+    std::optional<int> enterHostForBenchmark (const char* benchmarkName)
+    {
+        if (const auto why = unavailableReason(); ! why.empty())
+        {
+            std::printf ("%s skipped: %s\n", benchmarkName, why.c_str());
+            return 0;
+        }
+
+        if (! enterNamespace ("host"))
+        {
+            std::printf ("%s: cannot enter the host namespace\n", benchmarkName);
+            return 1;
+        }
+
+        return std::nullopt;
     }
 } // namespace TestNetwork
 

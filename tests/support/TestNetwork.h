@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace TestSupport
@@ -35,6 +36,11 @@ namespace TestNetwork
     // Moves the calling thread into the named namespace of the test network
     // ("host", "a1", ...); threads it starts from then on start there too.
     bool enterNamespace (const std::string& name);
+
+    // For a benchmark's main: moves the process into the "host" namespace, where
+    // everything made from then on lives. Empty when it got there; otherwise the
+    // exit code (0 skipped, 1 failed), with the reason printed under the name.
+    std::optional<int> enterHostForBenchmark (const char* benchmarkName);
 
     // Takes the unit's interface down or up again: while it is down the unit is
     // switched off as the network sees it, its packets dropped rather than refused.
