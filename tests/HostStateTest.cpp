@@ -529,19 +529,36 @@ TEST_F (HostStateWithUnitTest, TheUnitsDataCannotUndoARestoreFromAHostThreadBefo
     auto& state = processor->apvts.state;
     showConnected();
 
-    const auto block = hostStateWith ({}, { { "0", 100.0 } });
-    std::thread host ([&]
-                      { processor->setStateInformation (block.getData(), (int) block.getSize()); });
-    host.join();
-    EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("0")->load(), 100.0f);
+    // With the unit's knobs adopted, our changes on their way are guarded too;
+    // right after a connection (PLUGIN_INIT) nothing is queued that could be.
+    const struct
+    {
+        bool knobsAdopted;
+        double restored;
+    } cases[] = { { true, 100.0 }, { false, 120.0 } };
 
-    // The unit's older report arrives before the message thread has taken up the restore.
-    state.setProperty (UDP_JSON_DATA_KNOBS, R"({"knobs": [[7, 0, 0, 0, 0]]})", nullptr);
-    EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("0")->load(), 100.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.knobsAdopted ? "knobs adopted" : "knobs not yet adopted");
+        runMessageLoopFor (1600); // past the pause after the previous resend
+        state.setProperty (UDP_JSON_DATA_KNOBS, juce::String(), nullptr);
+        state.setProperty (PLUGIN_INIT, ! c.knobsAdopted, nullptr);
 
-    EXPECT_TRUE (runMessageLoopUntil ([&]
-                                      { return unit.knobs().get (0).value == 100.0; },
-                                      3000))
-        << "the unit receives the restored value";
-    EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("0")->load(), 100.0f);
+        const auto block = hostStateWith ({}, { { "0", c.restored } });
+        std::thread host ([&]
+                          { processor->setStateInformation (block.getData(), (int) block.getSize()); });
+        host.join();
+        EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("0")->load(), (float) c.restored);
+
+        // The unit's older report arrives before the message thread has taken up the
+        // restore (a text of its own each time: only a changed text is taken).
+        state.setProperty (UDP_JSON_DATA_KNOBS, "{\"knobs\": [[7, " + juce::String (c.restored) + ", 0, 0, 0]]}", nullptr);
+        EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("0")->load(), (float) c.restored);
+
+        EXPECT_TRUE (runMessageLoopUntil ([&]
+                                          { return unit.knobs().get (0).value == c.restored; },
+                                          3000))
+            << "the unit receives the restored value";
+        EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("0")->load(), (float) c.restored);
+    }
 }
