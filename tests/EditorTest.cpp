@@ -738,8 +738,8 @@ TEST_F (DisplayEditorUnitChoice, ANewerChoiceWinsOverOneStillRunning)
 }
 
 // The host closes the editor while a choice is checked: the processor applies
-// the outcome, and nothing is shown.
-TEST_F (DisplayEditorUnitChoice, AnOutcomeAfterTheEditorIsGoneShowsNothing)
+// the outcome and goes back to the unit in use before, and nothing is shown.
+TEST_F (DisplayEditorUnitChoice, AnOutcomeAfterTheEditorIsGoneShowsNothingAndTheUnitBeforeComesBack)
 {
     auto& desktop = juce::Desktop::getInstance();
     const auto windowsBefore = desktop.getNumComponents();
@@ -748,9 +748,45 @@ TEST_F (DisplayEditorUnitChoice, AnOutcomeAfterTheEditorIsGoneShowsNothing)
     editor.reset();
 
     EXPECT_TRUE (runMessageLoopUntil ([this]
-                                      { return processor->currentIp.isEmpty(); }));
-    TestSupport::runMessageLoopFor (200);
+                                      { return onUnit ("127.0.0.2"); },
+                                      15000));
+    EXPECT_EQ (processor->apvts.state[SERIAL].toString(), "ZN0000000A");
+    EXPECT_EQ (processor->getSavedSerial(), "ZN0000000A") << "the unit that did not answer is not the one to prefer";
     EXPECT_EQ (desktop.getNumComponents(), windowsBefore);
+}
+
+// Until the chosen unit has answered, a host's save names the unit in use.
+TEST_F (DisplayEditorUnitChoice, ASaveWhileAChoiceIsCheckedNamesTheUnitInUse)
+{
+    const auto savedSerial = [this]
+    {
+        juce::MemoryBlock block;
+        processor->getStateInformation (block);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        return xml != nullptr ? xml->getStringAttribute ("SERIAL") : juce::String ("(no state)");
+    };
+
+    for (const int index : { 2, 1 })
+    {
+        SCOPED_TRACE (index == 2 ? "a unit that does not answer" : "a unit that answers");
+        choose (index);
+        EXPECT_EQ (savedSerial(), "ZN0000000A");
+        ASSERT_TRUE (settled());
+    }
+
+    EXPECT_EQ (savedSerial(), "ZN0000000B") << "the unit that answered";
+}
+
+// A rescan made while a choice is checked counts as the newer choice: the
+// choice's outcome is dropped, so nothing says that the unit in use stays.
+TEST_F (DisplayEditorUnitChoice, ARescanWinsOverAChoiceStillBeingChecked)
+{
+    choose (2);
+    editor->getPanel().handleMenuResult (ZNVEditor::rescanId);
+    EXPECT_FALSE (connecting()) << "the panel no longer waits for the choice";
+
+    TestSupport::runMessageLoopFor (1000);
+    EXPECT_EQ (editor->getPanel().getInfoWindow(), nullptr) << "the outcome of the choice was applied after the rescan";
 }
 
 namespace

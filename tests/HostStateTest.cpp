@@ -281,17 +281,21 @@ TEST_F (HostStateTest, AFailedSettingsWriteKeepsTheOldFileAndTheBlock)
     EXPECT_GT (block.getSize(), 9u);
 }
 
-TEST_F (HostStateTest, RestoreWithoutAUnitHoldsNothingBack)
+TEST_F (HostStateTest, RestoreWithoutAUnitKeepsItsValuesForTheNextUnitAndLetsTheMetersThrough)
 {
     state().setProperty (PLUGIN_INIT, false, nullptr);
     restore (blockOf (R"(<ZARNOV><PARAM id="0" value="50"/></ZARNOV>)"));
 
     EXPECT_FLOAT_EQ (parameter ("0"), 50.0f);
-    EXPECT_FALSE ((bool) state()[PLUGIN_INIT]) << "no unit answered the check";
+    EXPECT_FALSE ((bool) state()[PLUGIN_INIT]) << "no unit in use, none checked";
 
-    // The unit's data is not held back: nothing was sent to a unit.
-    processor->processDeviceJson (R"({"knobs": [[7, 0, 0, 0, 0]]})", state()[DEVICE_IP].toString());
-    EXPECT_FLOAT_EQ (parameter ("0"), 7.0f);
+    // The restored values wait to be sent whole to the next unit: knob reports
+    // that arrive before it is applied would replace them. The meters still move.
+    state().setProperty (UDP_JSON_DATA_KNOBS, R"({"knobs": [[7, 0, 0, 0, 0]]})", nullptr);
+    state().setProperty (UDP_JSON_DATA_COMP, R"({"comp": [40, 70]})", nullptr);
+
+    EXPECT_FLOAT_EQ (parameter ("0"), 50.0f);
+    EXPECT_EQ ((int) state()[COMP], 70) << "the restore is over: the unit's data is taken again";
 }
 
 TEST_F (HostStateTest, HostThreadsSaveAndRestoreWhileTheMessageThreadWritesTheTree)
@@ -459,6 +463,7 @@ protected:
         state.setProperty (DEVICE_PORT, 5000, nullptr);
         state.setProperty (CONNECTION, true, nullptr);
         state.setProperty (PLUGIN_INIT, false, nullptr);
+        processor->currentIp = unit.address();
     }
 
     TemporaryHome home;
@@ -480,7 +485,10 @@ TEST_F (HostStateWithUnitTest, RestoreWhileConnectedSendsEveryParameterAndIgnore
     }();
     processor->setStateInformation (block.getData(), (int) block.getSize());
 
-    EXPECT_TRUE ((bool) state[PLUGIN_INIT]) << "the unit at the address is the right one";
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return (bool) state[PLUGIN_INIT]; },
+                                      3000))
+        << "the unit at the address is the right one";
 
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return unit.knobs().get (0).value == 100.0 && unit.knobs().get (7).value == 3.0; },
@@ -529,8 +537,10 @@ TEST_F (HostStateWithUnitTest, TheUnitsDataCannotUndoARestoreFromAHostThreadBefo
     auto& state = processor->apvts.state;
     showConnected();
 
-    // With the unit's knobs adopted, our changes on their way are guarded too;
-    // right after a connection (PLUGIN_INIT) nothing is queued that could be.
+    // With the unit's knobs adopted, the restored values on their way are
+    // guarded too, so that row passes on the guard alone; right after a
+    // connection (PLUGIN_INIT) nothing is queued that could be guarded, and only
+    // holding the unit's data until the resend keeps the restored value.
     const struct
     {
         bool knobsAdopted;

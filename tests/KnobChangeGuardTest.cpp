@@ -33,9 +33,8 @@ struct Case
 const Case cases[] = {
     { "an older report is held back", { 90.0f, false, queuedAt + 10 }, false, true },
     { "the report of the queued value ends the hold", { 128.0f, false, queuedAt + 10 }, true, false },
-    { "within half the finest step above the value sent", { 128.004f, false, queuedAt + 10 }, true, false },
-    { "within half the finest step below the value sent", { 127.996f, false, queuedAt + 10 }, true, false },
-    { "a whole step away is another value", { 128.01f, false, queuedAt + 10 }, false, true },
+    { "one step below the value sent is another value", { 127.0f, false, queuedAt + 10 }, false, true },
+    { "one step above the value sent is another value", { 129.0f, false, queuedAt + 10 }, false, true },
     { "up to the deadline the hold stays", { 90.0f, false, deadline - 1 }, false, true },
     { "the deadline ends the hold", { 90.0f, false, deadline }, true, false },
     { "an overridden report wins at once", { 90.0f, true, queuedAt + 10 }, true, false },
@@ -48,7 +47,7 @@ TEST (KnobChangeGuard, TableOfReportsAfterAQueuedChange)
     {
         SCOPED_TRACE (c.what);
         KnobChangeGuard guard;
-        guard.changeQueued (knob, queuedValue, queuedAt);
+        guard.changeQueued (knob, queuedValue, (float) queuedValue, queuedAt);
 
         EXPECT_EQ (guard.admitsReport (knob, c.first.value, c.first.winsAtOnce, c.first.atMs), c.firstAdmitted);
         EXPECT_EQ (! guard.admitsReport (knob, 90.0f, false, c.first.atMs), c.heldAfterwards);
@@ -61,10 +60,10 @@ TEST (KnobChangeGuard, NothingQueuedHoldsNothingAndEveryKnobHasItsOwnHold)
     KnobChangeGuard guard;
     EXPECT_TRUE (guard.admitsReport (knob, 90.0f, false, queuedAt));
 
-    guard.changeQueued (3, 42, queuedAt);
-    guard.changeQueued (22, 1, queuedAt);
-    guard.changeQueued (23, 1, queuedAt); // no such knob
-    guard.changeQueued (-1, 1, queuedAt);
+    guard.changeQueued (3, 42, 42.0f, queuedAt);
+    guard.changeQueued (22, 1, 1.0f, queuedAt);
+    guard.changeQueued (23, 1, 1.0f, queuedAt); // no such knob
+    guard.changeQueued (-1, 1, 1.0f, queuedAt);
 
     EXPECT_TRUE (guard.admitsReport (knob, 90.0f, false, queuedAt + 1));
     EXPECT_FALSE (guard.admitsReport (3, 41.0f, false, queuedAt + 1));
@@ -76,8 +75,8 @@ TEST (KnobChangeGuard, NothingQueuedHoldsNothingAndEveryKnobHasItsOwnHold)
 TEST (KnobChangeGuard, ANewerChangeReplacesTheHoldAndStartsItsOwnTime)
 {
     KnobChangeGuard guard;
-    guard.changeQueued (knob, queuedValue, queuedAt);
-    guard.changeQueued (knob, 50, queuedAt + 1000);
+    guard.changeQueued (knob, queuedValue, (float) queuedValue, queuedAt);
+    guard.changeQueued (knob, 50, 50.0f, queuedAt + 1000);
 
     EXPECT_FALSE (guard.admitsReport (knob, 128.0f, false, queuedAt + 1010)) << "the report of the first change is older now";
     EXPECT_FALSE (guard.admitsReport (knob, 90.0f, false, deadline + 10)) << "the newer change's own time runs";
@@ -93,55 +92,81 @@ TEST (KnobChangeGuard, ChangesMadeWhileApplyingTheUnitsReportsAreTheUnitsOnThatT
         const KnobChangeGuard::ApplyingUnitReports applying (guard);
 
         // The unit's value set on a parameter comes back as a change on this thread...
-        guard.changeQueued (knob, 90, queuedAt);
+        guard.changeQueued (knob, 90, 90.0f, queuedAt);
 
         // ...while a host's thread may change another knob at the same moment.
         std::thread host ([&]
-                          { guard.changeQueued (1, 30, queuedAt); });
+                          { guard.changeQueued (1, 30, 30.0f, queuedAt); });
         host.join();
 
         {
             const KnobChangeGuard::ApplyingUnitReports nested (guard);
         }
 
-        guard.changeQueued (2, 90, queuedAt);
+        guard.changeQueued (2, 90, 90.0f, queuedAt);
     }
 
     EXPECT_TRUE (guard.admitsReport (knob, 91.0f, false, queuedAt + 10)) << "the unit's own value holds nothing back";
     EXPECT_TRUE (guard.admitsReport (2, 91.0f, false, queuedAt + 10)) << "still the unit's after a nested scope ended";
     EXPECT_FALSE (guard.admitsReport (1, 31.0f, false, queuedAt + 10)) << "the host's change is held";
 
-    guard.changeQueued (knob, queuedValue, queuedAt);
+    guard.changeQueued (knob, queuedValue, (float) queuedValue, queuedAt);
     EXPECT_FALSE (guard.admitsReport (knob, 90.0f, false, queuedAt + 10)) << "after the scope, changes are ours again";
 }
 
-TEST (KnobChangeGuard, ReportsOnTheScaleValuesAreSentOn)
+TEST (KnobChangeGuard, TheUnitsConfirmationOfEveryKindOfChangeEndsItsHold)
 {
-    struct ScaleCase
+    // A change is sent on the unit's scale and reported back on the unit's own:
+    // for the knobs whose two scales differ, the report that confirms the change
+    // must be recognised, or every such change would hold the unit's reports
+    // back for the whole hold time.
+    struct Confirmation
     {
+        const char* what;
         int id;
-        float reported;
+        float plain;
         bool dualMono;
-        float onSentScale;
+        float reported;
     };
 
-    const ScaleCase scaleCases[] = {
-        { 5, 1.0f, false, 255.0f }, // Autogain is reported as a switch, sent times 255
-        { 5, 0.0f, true, 0.0f },
-        { 14, 1.0f, false, 1.0f }, // Bypass and Dual Mono as they are
-        { 22, 1.0f, true, 1.0f },
-        { 10, 7.0f, false, 7.0f },  // Mode as the knob's 0 to 10...
-        { 10, 7.0f, true, 19.0f },  // ...sent with 12 added in dual mono
-        { 10, 19.0f, true, 19.0f }, // a unit that echoes the 12
-        { 10, 19.0f, false, 7.0f },
-        { 10, 12.0f, true, 12.0f },
-        { 10, 22.0f, false, 10.0f },
-        { 6, 5.0f, false, 5.0f },     // Meter Image counts from 1 both ways
-        { 0, 127.5f, false, 127.5f }, // the rest as reported, unrounded
-        { 7, 9.0f, true, 9.0f },
+    const Confirmation confirmations[] = {
+        { "Autogain on, sent as 255, reported as a switch", 5, 1.0f, false, 1.0f },
+        { "Mode in dual mono, sent with the 12 and reported without it", 10, 7.0f, true, 7.0f },
+        { "Mode in dual mono, reported with the 12 echoed", 10, 7.0f, true, 19.0f },
+        { "Meter Image, counted from 1 both ways", 6, 4.0f, false, 5.0f },
+        { "Attack, a value with a fraction, sent rounded", 0, 127.6f, false, 128.0f },
     };
 
-    for (const auto& c : scaleCases)
-        EXPECT_FLOAT_EQ (VRN::reportOnSentScale (c.id, c.reported, c.dualMono), c.onSentScale)
-            << "id " << c.id << ", reported " << c.reported << (c.dualMono ? ", dual mono" : "");
+    for (const auto& c : confirmations)
+    {
+        SCOPED_TRACE (c.what);
+        KnobChangeGuard guard;
+        guard.changeQueued (c.id, VRN::toDeviceValue (juce::String (c.id), c.plain, c.dualMono), c.plain, queuedAt);
+
+        EXPECT_TRUE (guard.admitsReport (c.id, VRN::reportOnSentScale (c.id, c.reported, c.dualMono), false, queuedAt + 10));
+    }
+
+    // The same reports of a change the other way are older reports: held back.
+    KnobChangeGuard guard;
+    guard.changeQueued (5, VRN::toDeviceValue ("5", 0.0f, false), 0.0f, queuedAt);
+    EXPECT_FALSE (guard.admitsReport (5, VRN::reportOnSentScale (5, 1.0f, false), false, queuedAt + 10)) << "Autogain switched off, reported on";
+}
+
+TEST (KnobChangeGuard, TellsOfAChangeQueuedAfterAReportWasAdmitted)
+{
+    KnobChangeGuard guard;
+    guard.changeQueued (knob, queuedValue, 128.0f, queuedAt);
+    ASSERT_TRUE (guard.admitsReport (knob, 128.0f, false, queuedAt + 10));
+    EXPECT_FALSE (guard.changeQueuedMeanwhile (knob).has_value()) << "the confirmed change is over";
+
+    // A host's change lands between the admission of the unit's older report and its write.
+    ASSERT_TRUE (guard.admitsReport (knob, 90.0f, false, queuedAt + 20));
+    std::thread host ([&]
+                      { guard.changeQueued (knob, 100, 99.7f, queuedAt + 21); });
+    host.join();
+
+    ASSERT_TRUE (guard.changeQueuedMeanwhile (knob).has_value());
+    EXPECT_FLOAT_EQ (*guard.changeQueuedMeanwhile (knob), 99.7f) << "the host's value on the parameter's own scale";
+    EXPECT_FALSE (guard.admitsReport (knob, 90.0f, false, queuedAt + 30)) << "and it is held like any change";
+    EXPECT_FALSE (guard.changeQueuedMeanwhile (knob + 1).has_value());
 }

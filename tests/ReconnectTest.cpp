@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace StateIdentifiers;
@@ -70,6 +72,33 @@ private:
     std::shared_ptr<Reads> reads;
 };
 
+// Takes no connection once it has received so many requests (the last of them is still answered).
+class RefusesAfterRequests final : public SimulatedUnit::Service
+{
+public:
+    explicit RefusesAfterRequests (std::size_t count) :
+        requestsBeforeRefusing (count) {}
+
+    bool start (SimulatedUnit& unitToUse) override
+    {
+        owner = &unitToUse;
+        return true;
+    }
+
+    void stop() override {}
+
+    void requestReceived (const RecordedRequest&) override
+    {
+        if (++received == requestsBeforeRefusing)
+            owner->setFault (UnitFault::refuseConnections);
+    }
+
+private:
+    const std::size_t requestsBeforeRefusing;
+    std::atomic<std::size_t> received { 0 };
+    SimulatedUnit* owner = nullptr;
+};
+
 // A processor on loopback with one simulated unit, its discovery kept to a table
 // of its own: every cycle shows as one read of the table.
 class ReconnectTest : public testing::Test
@@ -118,6 +147,66 @@ protected:
     {
         const auto block = hostStateWith (serial, parameters);
         processor->setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    // The unit is switched off, its knobs are turned by hand, the host restores a
+    // state, and the unit comes back: its data arrives before the attempt that
+    // finds it again has its result applied (after a reboot, the unit streams as
+    // soon as the port check that follows a discovery has read its "/info" page).
+    void restoreWhileTheUnitIsOffThenBringItBack (bool fromAHostThread)
+    {
+        tree().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return isConnectedToTheUnit(); },
+                                          10000));
+        tree().setProperty (UDP_JSON_DATA_KNOBS, R"({"knobs": [[200, 0, 0, 0, false]]})", nullptr);
+
+        unit.setFault (UnitFault::refuseConnections);
+        tree().setProperty (UDP_CONNECTED, false, nullptr);
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return processor->currentIp.isEmpty(); },
+                                          20000))
+            << "the unit is counted gone";
+
+        const std::map<juce::String, double> restored { { "0", 100.0 }, { "1", 40.0 }, { "2", 50.0 }, { "8", 201.0 }, { "12", 77.0 } };
+
+        if (fromAHostThread)
+        {
+            std::thread host ([&]
+                              { restoreHostState ({}, restored); });
+            host.join();
+        }
+        else
+        {
+            restoreHostState ({}, restored);
+        }
+
+        // Back, its pages answering slowly: the attempt that finds it has begun,
+        // and the knobs turned by hand meanwhile arrive in its data first.
+        unit.clearRequests();
+        unit.setAnswerDelay (std::chrono::milliseconds (1000));
+        unit.setFault (UnitFault::answerSlowly);
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return ! unit.requests().empty(); },
+                                          10000));
+        tree().setProperty (UDP_JSON_DATA_KNOBS, R"({"knobs": [[7, 0, 0, 0, 0], [9, 0, 0, 0, 0], [11, 0, 0, 0, 0], [0, 0, 0, 0, 0], [0, 0, 0, 0, 0], [0, 0, 0, 0, 0], [0, 0, 0, 0, 0], [0, 0, 0, 0, 0], [13, 0, 0, 0, 0], [0, 0, 0, 0, 0], [0, 0, 0, 0, 0], [0, 0, 0, 0, 0], [15, 0, 0, 0, 0]]})", nullptr);
+        ASSERT_TRUE (processor->currentIp.isEmpty()) << "the case to show: the unit's data came before the attempt's result";
+        unit.setFault (UnitFault::none);
+
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return isConnectedToTheUnit(); },
+                                          20000));
+        EXPECT_TRUE (runMessageLoopUntil ([&]
+                                          {
+                                              for (const auto& [id, value] : restored)
+                                                  if (unit.knobs().get (id.getIntValue()).value != value)
+                                                      return false;
+                                              return true; },
+                                          3000))
+            << "the unit has Attack at " << unit.knobs().get (0).value << ", not the restored values";
+
+        for (const auto& [id, value] : restored)
+            EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue (id)->load(), (float) value) << "parameter " << id;
     }
 };
 } // namespace
@@ -171,16 +260,13 @@ TEST_F (ReconnectTest, StoredUnitWithThePreferredSerialIsTakenWithoutBroadcastAn
     EXPECT_TRUE (isConnectedToTheUnit()) << "the unit still answers: the checks after a data change keep it";
 }
 
-TEST_F (ReconnectTest, UnitThatRefusesTheConnectionWhenItIsAppliedLeavesTheStateSearchingAndTheResendPending)
+TEST_F (ReconnectTest, UnitThatRefusesTheConnectionCheckOfAnAttemptLeavesTheStateSearchingAndTheResendPending)
 {
+    // The attempt's last page read is answered, and from then on the unit takes
+    // no connection: the attempt's own check, made before its result is posted, fails.
+    unit.addService (std::make_unique<RefusesAfterRequests> (pagesReadByAnAttempt));
     restoreHostState ({}, { { "0", 66.0 } });
     tree().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
-
-    // The attempt reads the unit's pages on the pool; its result is applied only
-    // when the message loop runs, and by then the unit takes no connection.
-    ASSERT_TRUE (unit.waitForRequests (pagesReadByAnAttempt, std::chrono::seconds (10)));
-    juce::Thread::sleep (300);
-    unit.setFault (UnitFault::refuseConnections);
 
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return (bool) tree()[DEVICE_FINDER_SEARCHING] && tree()[DEVICE_IP].toString().isEmpty(); },
@@ -229,6 +315,16 @@ TEST_F (ReconnectTest, AStateRestoredWhileTheUnitWasAwayReachesItWhenItReturns)
                                       3000))
         << "the unit received " << unit.knobs().get (0).value << ", not the restored value";
     EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("0")->load(), 66.0f);
+}
+
+TEST_F (ReconnectTest, AStateRestoredWhileTheUnitIsOffReachesItWhenItsDataComesBackFirst)
+{
+    restoreWhileTheUnitIsOffThenBringItBack (false);
+}
+
+TEST_F (ReconnectTest, AStateRestoredFromAHostThreadWhileTheUnitIsOffReachesItWhenItsDataComesBackFirst)
+{
+    restoreWhileTheUnitIsOffThenBringItBack (true);
 }
 
 TEST_F (ReconnectTest, ResultArrivingAfterTheProcessorIsGoneDoesNothing)

@@ -26,6 +26,11 @@ namespace
         return messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager();
     }
 
+    // The framework's names for a parameter's child of the state and its
+    // properties, made once: a host's thread that saves must not take the
+    // string pool's lock for every child.
+    const juce::Identifier parameterType { "PARAM" }, parameterId { "id" }, parameterValue { "value" };
+
     // The value of a legacy property or a saved PARAM as its parameter takes it:
     // snapped to the range and its step.
     void setParameterToPlainValue (juce::RangedAudioParameter& parameter, double value)
@@ -57,9 +62,9 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
         copy.tree = copy.tree.createCopy();
 
         for (auto child : copy.tree)
-            if (child.hasType ("PARAM"))
-                if (const auto* value = apvts.getRawParameterValue (child["id"].toString()))
-                    child.setProperty ("value", value->load(), nullptr);
+            if (child.hasType (parameterType))
+                if (const auto* value = apvts.getRawParameterValue (child[parameterId].toString()))
+                    child.setProperty (parameterValue, value->load(), nullptr);
     }
 
     const auto identifiedSerial = copy.tree[SERIAL].toString();
@@ -89,9 +94,6 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         savedSerial = xml->getStringAttribute ("SERIAL");
     }
 
-    // The unit at the stored address is the one in use: its knobs count as adopted again.
-    const bool unitChecksOut = tcpIp->checkConnection() != -1 && deviceFinder->CheckRightDevice() == 1;
-
     // From the first restored value until the resend is queued, the unit's data
     // would undo what is restored: it waits (see the tree reactions).
     ++restoresInFlight;
@@ -109,18 +111,49 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (mayTouchStateTree())
     {
-        finishRestore (unitChecksOut);
+        finishRestore();
         return;
     }
 
-    juce::MessageManager::callAsync ([weak = weakThis, unitChecksOut]
+    juce::MessageManager::callAsync ([weak = weakThis]
                                      {
                                          if (auto* processor = weak.get())
-                                             processor->finishRestore (unitChecksOut); });
+                                             processor->finishRestore(); });
 }
 
-void PluginProcessor::finishRestore (bool unitChecksOut)
+// Message thread. A host restores on its own message thread too (a project
+// loaded, an undo, a preset of its own), so the unit in use is checked on the
+// pool: a unit that has gone silent would hold the whole host for seconds.
+void PluginProcessor::finishRestore()
 {
+    // Without a unit in use there is nothing to check: the unit that the
+    // reconnect logic applies next gets the restored values whole.
+    if (! unitTookConnection())
+    {
+        completeRestores (1, false);
+        return;
+    }
+
+    // One check serves every restore made while it runs.
+    if (restoresAwaitingUnitCheck++ > 0 || closing.load())
+        return;
+
+    reconnectPool.addJob ([this, address = apvts.state[DEVICE_IP].toString()]
+                          {
+                              const bool unitChecksOut = ! closing.load()
+                                                         && tcpIp->checkConnection (address) != TcpIp::checkSocketFailed
+                                                         && deviceFinder->CheckRightDevice (address) == 1;
+
+                              juce::MessageManager::callAsync ([weak = weakThis, unitChecksOut]
+                                                               {
+                                                                   if (auto* processor = weak.get())
+                                                                       processor->completeRestores (std::exchange (processor->restoresAwaitingUnitCheck, 0), unitChecksOut);
+                                                               }); });
+}
+
+void PluginProcessor::completeRestores (int count, bool unitChecksOut)
+{
+    // The unit at the address is the one in use: its knobs count as adopted again.
     if (unitChecksOut)
         pluginInitValue = true;
 
@@ -139,7 +172,7 @@ void PluginProcessor::finishRestore (bool unitChecksOut)
         resendPending = true;
     }
 
-    --restoresInFlight;
+    restoresInFlight -= count;
 }
 
 juce::String PluginProcessor::getSavedSerial() const
@@ -184,20 +217,53 @@ void PluginProcessor::saveDeviceSettings (const juce::ValueTree& savedState, con
     const juce::File file = juce::File (folderPath).getChildFile ("device_settings.xml");
 
     // Hosts save often (undo points, autosave): the file, flushed to the disk on
-    // every write, is written only when what it says has changed.
-    const juce::ScopedLock lock (deviceSettingsLock);
-
-    if (file == lastDeviceSettingsFile && text == lastDeviceSettingsText && file.existsAsFile())
-        return;
-
-    if (! file.getParentDirectory().isDirectory() && file.getParentDirectory().createDirectory().failed())
-        return;
-
-    // Nobody is told of a failed write: the host's state has been saved already.
-    if (Platform::replaceFileContent (file, text))
+    // every write, is written only when what it says has changed. The write is
+    // made outside the lock, so that a save on the message thread never waits
+    // for a host thread's disk: a thread that finds another writing leaves its
+    // text to that one, which writes the newest text before it stops.
     {
-        lastDeviceSettingsFile = file;
-        lastDeviceSettingsText = text;
+        const juce::ScopedLock lock (deviceSettingsLock);
+        wantedDeviceSettingsFile = file;
+        wantedDeviceSettingsText = text;
+
+        if (writingDeviceSettings)
+            return;
+
+        if (file == lastDeviceSettingsFile && text == lastDeviceSettingsText && file.existsAsFile())
+            return;
+
+        writingDeviceSettings = true;
+    }
+
+    for (;;)
+    {
+        juce::File target;
+        juce::String targetText;
+
+        {
+            const juce::ScopedLock lock (deviceSettingsLock);
+            target = wantedDeviceSettingsFile;
+            targetText = wantedDeviceSettingsText;
+        }
+
+        // Nobody is told of a failed write: the host's state has been saved already.
+        const auto folder = target.getParentDirectory();
+        const auto written = (folder.isDirectory() || folder.createDirectory().wasOk())
+                             && Platform::replaceFileContent (target, targetText);
+
+        const juce::ScopedLock lock (deviceSettingsLock);
+
+        if (written)
+        {
+            lastDeviceSettingsFile = target;
+            lastDeviceSettingsText = targetText;
+        }
+
+        if (! written || (wantedDeviceSettingsFile == target && wantedDeviceSettingsText == targetText))
+        {
+            writingDeviceSettings = false;
+            return;
+        }
     }
 }
 } // namespace VRN

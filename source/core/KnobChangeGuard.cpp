@@ -24,7 +24,7 @@ KnobChangeGuard::ApplyingUnitReports::~ApplyingUnitReports()
     guard.applyingUnitReportsOn = previous;
 }
 
-void KnobChangeGuard::changeQueued (int id, int deviceValue, std::int64_t nowMs) noexcept
+void KnobChangeGuard::changeQueued (int id, int deviceValue, float plainValue, std::int64_t nowMs) noexcept
 {
     if (id < 0 || id >= numKnobs || nowMs < 0)
         return;
@@ -34,8 +34,19 @@ void KnobChangeGuard::changeQueued (int id, int deviceValue, std::int64_t nowMs)
     if (applyingUnitReportsOn.load() == juce::Thread::getCurrentThreadId())
         return;
 
+    // The plain value first: whoever sees the hold sees its value.
+    heldPlainValue[(size_t) id] = plainValue;
+
     const auto deadline = (std::uint64_t) (nowMs + holdMs);
     held[(size_t) id] = (deadline << 16) | ((std::uint64_t) (std::uint16_t) (std::int16_t) deviceValue);
+}
+
+std::optional<float> KnobChangeGuard::changeQueuedMeanwhile (int id) const noexcept
+{
+    if (id < 0 || id >= numKnobs || held[(size_t) id].load() == 0)
+        return std::nullopt;
+
+    return heldPlainValue[(size_t) id].load();
 }
 
 bool KnobChangeGuard::admitsReport (int id, float reportedOnSentScale, bool winsAtOnce, std::int64_t nowMs) noexcept

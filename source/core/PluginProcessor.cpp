@@ -269,15 +269,15 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     if (rootMirror.isPluginInit())
         return;
 
-    queueForUnit (parameterID.getIntValue(), deviceValue);
+    queueForUnit (parameterID.getIntValue(), deviceValue, newValue);
 }
 
-void PluginProcessor::queueForUnit (int knobId, int deviceValue) noexcept
+void PluginProcessor::queueForUnit (int knobId, int deviceValue, float plainValue) noexcept
 {
     // Held before it is queued, so that no report the unit sent before it can
     // slip in between. Without a unit the sender drops it: nothing to hold then.
     if (rootMirror.hasAddress())
-        knobChanges.changeQueued (knobId, deviceValue, steadyMs());
+        knobChanges.changeQueued (knobId, deviceValue, plainValue, steadyMs());
 
     knobBatch.queueKnobValue (knobId, (float) deviceValue);
 }
@@ -291,7 +291,7 @@ void PluginProcessor::sendAllParameters()
     // tick never waits for the whole resend.
     for (int id = 0; id < KnobBatchProcessor::numKnobIds; ++id)
         if (const auto* value = apvts.getRawParameterValue (juce::String (id)))
-            queueForUnit (id, toDeviceValue (juce::String (id), value->load(), dualMonoMode.load()));
+            queueForUnit (id, toDeviceValue (juce::String (id), value->load(), dualMonoMode.load()), value->load());
 }
 
 void PluginProcessor::sendModeToDevice()
@@ -306,7 +306,7 @@ void PluginProcessor::sendModeToDevice()
     if (rootMirror.isPluginInit())
         return;
 
-    queueForUnit (10, deviceValue);
+    queueForUnit (10, deviceValue, mode->load());
 }
 
 //==============================================================================
@@ -362,8 +362,12 @@ void PluginProcessor::applyDeviceKnobs (const DeviceJson::KnobReadings& knobs, b
     const bool adopting = pluginInitValue.getValue();
     const KnobChangeGuard::ApplyingUnitReports applying (knobChanges);
 
-    // Restored values waiting for their resend keep their place; the text still counts as adopted.
-    const auto numApplied = keepingRestoredValues ? 0 : juce::jmin (knobs.count, DeviceKnobMemory::numKnobs);
+    // Restored values waiting to be sent whole keep their place: the unit's
+    // knobs, applied, would replace them and go back to it, and the resend would
+    // then send the unit's own values. The text still counts as adopted; the
+    // resend, when the reconnect logic applies the unit, ignores the unit's data
+    // for a moment and makes the restored values the unit's.
+    const auto numApplied = (keepingRestoredValues || resendPending.load()) ? 0 : juce::jmin (knobs.count, DeviceKnobMemory::numKnobs);
 
     for (int id = 0; id < numApplied; ++id)
     {
@@ -384,11 +388,29 @@ void PluginProcessor::applyDeviceKnobs (const DeviceJson::KnobReadings& knobs, b
 
         const auto flagTree = applyDeviceKnob (id, reading.value, reading.manualOverride);
         knobMemory.remember (id, reading.value, reading.manualOverride, dragging, flagTree);
+        putBackChangeMadeMeanwhile (id);
     }
 
     // Only now: the first data after a connection is taken over without being sent back.
     if (complete)
         pluginInitValue = false;
+}
+
+void PluginProcessor::putBackChangeMadeMeanwhile (int id)
+{
+    const auto changed = knobChanges.changeQueuedMeanwhile (id);
+    auto* parameter = knobMemory.parameterFor (id);
+
+    if (! changed.has_value() || parameter == nullptr)
+        return;
+
+    // The change is the newer one: the parameter takes it again, and it goes to
+    // the unit after the report's value. Its hold stays, so the unit's reports
+    // of the value written over it are held back until it confirms the change.
+    const auto normalised = parameter->convertTo0to1 (*changed);
+
+    if (! juce::approximatelyEqual (normalised, parameter->getValue()))
+        parameter->setValueNotifyingHost (normalised);
 }
 
 juce::ValueTree PluginProcessor::applyDeviceKnob (int id, float value, bool manualOverride)

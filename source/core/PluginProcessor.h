@@ -14,6 +14,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <optional>
 
 namespace VRN
 {
@@ -55,17 +56,15 @@ public:
     // Queues one search for the unit on the reconnect pool, unless one is pending.
     void kickReconnect();
 
-    // Points the link at the unit at this address (already in DEVICE_IP) and checks
-    // it with one TCP connect; on failure DEVICE_IP and currentIp end empty. An
-    // empty address only forgets currentIp.
-    void connectToDevice (const juce::String& address);
+    // The user's choice of a unit (chosen from the found units with its serial,
+    // or an address typed): DEVICE_IP names it at once, its TCP check runs on the
+    // reconnect pool, and the outcome is applied on the message thread. A unit
+    // that answers becomes the one to prefer; one that does not gives the unit in
+    // use before back. done hears the outcome, unless a newer choice or a rescan
+    // has been made meanwhile or the processor is gone. Message thread.
+    void connectToDevice (const juce::String& address, const juce::String& serial, std::function<void (bool answered)> done);
 
-    // Does what connectToDevice does, with its check on the reconnect pool; the
-    // outcome is applied on the message thread, then handed to done, unless a
-    // newer call has been made meanwhile or the processor is gone.
-    void connectToDeviceInBackground (const juce::String& address, std::function<void (bool answered)> done);
-
-    // Forgets the current unit and searches again at once.
+    // Forgets the current unit and searches again at once; a choice still being checked is dropped.
     void rescanDevices();
 
     // Applies a knobs or comp text of the unit's data that came from this address.
@@ -122,8 +121,10 @@ private:
 
     // Restores whose values are set and whose resend is not yet decided.
     std::atomic<int> restoresInFlight { 0 };
-    // Message thread: the last knobs text is being taken over again while restored values wait to be sent.
+    // Message thread: the last knobs text is being taken over again while a restore is in flight.
     bool keepingRestoredValues = false;
+    // Message thread: restores that wait for the check of the unit in use, which one check serves.
+    int restoresAwaitingUnitCheck = 0;
 
 public:
     juce::OwnedArray<KnobLayout> knobLayouts;
@@ -138,9 +139,12 @@ private:
     juce::Value devicePortValue;
 
     HostStateSnapshot stateSnapshot { apvts.state, [this] { return copyStateForHost(); } };
+    // The device settings file: decided under the lock, written outside it by
+    // one thread at a time, which writes the newest text before it stops.
     juce::CriticalSection deviceSettingsLock;
-    juce::File lastDeviceSettingsFile;
-    juce::String lastDeviceSettingsText;
+    juce::File wantedDeviceSettingsFile, lastDeviceSettingsFile;
+    juce::String wantedDeviceSettingsText, lastDeviceSettingsText;
+    bool writingDeviceSettings = false;
 
     // Set first thing in the destructor: the link's waits end early and nothing new starts.
     std::atomic<bool> closing { false };
@@ -154,22 +158,30 @@ private:
     // CONNECTION when a unit merely answers).
     bool unitTookConnection() const;
 
-    // The user's connections, counted on the message thread: only the newest
-    // applies its outcome, and a reconnect attempt begun before it applies nothing.
-    std::atomic<int> userConnectionGeneration { 0 };
+    // Counted on the message thread, bumped by every choice of the user's (when
+    // it starts and when its outcome is applied) and by every rescan: a reconnect
+    // attempt or a check applies its outcome only while the count is the one it
+    // was started with, so the newest choice wins.
+    int connectionGeneration = 0;
 
-    // connectToDevice's steps before and after its check.
+    // Message thread: while the user's choice is being checked, the address of
+    // the unit in use before it, to go back to when the chosen one does not answer.
+    std::optional<juce::String> unitBeforeChoice;
+
+    // A connection's steps before and after its TCP check, which is made on the pool.
     bool startConnection (const juce::String& address);
     void applyConnectionCheck (const juce::String& address, bool answered);
+    void preferUnit (const juce::String& serial);
+    void applyChoiceOutcome (const juce::String& address, const juce::String& serial, bool answered);
 
-    void attemptReconnect();
-    void applyReconnectResult (const juce::String& address, const juce::String& serial, int port);
+    void attemptReconnect (int generation);
+    void applyReconnectResult (const juce::String& address, const juce::String& serial, int port, bool answered);
     void checkPortAfterBroadcast (const juce::String& address);
     void checkReachabilityAfterDataChange();
 
     void timerCallback() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
-    void queueForUnit (int knobId, int deviceValue) noexcept;
+    void queueForUnit (int knobId, int deviceValue, float plainValue) noexcept;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override {}
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override {}
@@ -190,12 +202,14 @@ private:
 
     // Host state and the device settings file.
     HostStateSnapshot::Copy copyStateForHost();
-    void finishRestore (bool unitChecksOut);
+    void finishRestore();
+    void completeRestores (int count, bool unitChecksOut);
     void migrateLegacyProperty (const juce::Identifier& legacyProperty, const juce::String& parameterId);
     void saveDeviceSettings (const juce::ValueTree& savedState, const juce::String& identifiedSerial);
 
     void applyDeviceKnobs (const DeviceJson::KnobReadings& knobs, bool complete = true);
     juce::ValueTree applyDeviceKnob (int id, float value, bool manualOverride);
+    void putBackChangeMadeMeanwhile (int id);
     juce::ValueTree storeManualOverride (const juce::String& parameterId, bool manualOverride);
     void applyDeviceMeters (const juce::var& comp);
 

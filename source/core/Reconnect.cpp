@@ -1,6 +1,10 @@
 // Keeping one unit connected: the timer, the reconnect attempts on the pool,
-// applying their results, the editor's connect and rescan, and the processor's
-// reactions to the state tree.
+// applying their results, the rescan, and the processor's reactions to the
+// state tree.
+//
+// Every call that waits on the network (a TCP check, a page read, a discovery)
+// runs on the reconnect pool; the message thread, which in a plug-in is the
+// host's own, only applies what they found and never waits on a unit.
 
 #include "PluginProcessor.h"
 
@@ -56,16 +60,15 @@ void PluginProcessor::kickReconnect()
     if (closing.load() || reconnectPending.exchange (true))
         return;
 
-    reconnectPool.addJob ([this]
+    reconnectPool.addJob ([this, generation = connectionGeneration]
                           {
-                              attemptReconnect();
+                              attemptReconnect (generation);
                               reconnectPending = false; });
 }
 
-void PluginProcessor::attemptReconnect()
+void PluginProcessor::attemptReconnect (int generation)
 {
     // What the message thread last wrote, read through copies: never the tree itself.
-    const auto userConnection = userConnectionGeneration.load();
     const auto storedAddress = rootMirror.address();
     juce::String preferredSerial;
 
@@ -154,15 +157,23 @@ void PluginProcessor::attemptReconnect()
     if (closing.load())
         return;
 
-    // A unit that the user chose meanwhile wins over what this attempt found
-    // with what it knew before; the check of that choice starts a new attempt.
-    juce::MessageManager::callAsync ([weak = weakThis, address, serial, port, userConnection]
+    // The connection check is made here, so that applying the result waits on nothing.
+    const auto answered = tcpIp->checkConnection (address) > 0;
+
+    if (closing.load())
+        return;
+
+    // A unit that the user chose meanwhile, or a rescan, wins over what this
+    // attempt found with what it knew before; each starts an attempt of its own.
+    juce::MessageManager::callAsync ([weak = weakThis, address, serial, port, answered, generation]
                                      {
-                                         if (auto* processor = weak.get(); processor != nullptr && processor->userConnectionGeneration == userConnection)
-                                             processor->applyReconnectResult (address, serial, port); });
+                                         auto* processor = weak.get();
+
+                                         if (processor != nullptr && processor->connectionGeneration == generation && ! processor->unitBeforeChoice.has_value())
+                                             processor->applyReconnectResult (address, serial, port, answered); });
 }
 
-void PluginProcessor::applyReconnectResult (const juce::String& address, const juce::String& serial, int port)
+void PluginProcessor::applyReconnectResult (const juce::String& address, const juce::String& serial, int port, bool answered)
 {
     auto& state = apvts.state;
     applyingReconnect = true;
@@ -180,7 +191,8 @@ void PluginProcessor::applyReconnectResult (const juce::String& address, const j
     state.setProperty (CONNECTION, port > 0, nullptr);
     state.setProperty (DEVICE_FINDER_SEARCHING, false, nullptr);
 
-    connectToDevice (address);
+    if (startConnection (address))
+        applyConnectionCheck (address, answered);
 
     if (currentIp.isEmpty())
     {
@@ -201,15 +213,6 @@ void PluginProcessor::applyReconnectResult (const juce::String& address, const j
 }
 
 //==============================================================================
-void PluginProcessor::connectToDevice (const juce::String& address)
-{
-    if (! startConnection (address))
-        return;
-
-    tcpIp->setIp (address);
-    applyConnectionCheck (address, tcpIp->checkConnection() > 0);
-}
-
 bool PluginProcessor::startConnection (const juce::String& address)
 {
     if (address.isNotEmpty())
@@ -242,19 +245,25 @@ void PluginProcessor::applyConnectionCheck (const juce::String& address, bool an
     pluginInitValue = true;
 
     const auto entry = state.getChildWithName (DEVICE_IP_LIST).getChildWithProperty (DEVICE_IP, address);
-    const auto serial = entry[SERIAL].toString();
+    preferUnit (entry[SERIAL].toString());
+}
 
-    if (serial.isNotEmpty())
-    {
-        state.setProperty (SERIAL, serial, nullptr);
+void PluginProcessor::preferUnit (const juce::String& serial)
+{
+    if (serial.isEmpty())
+        return;
 
-        const juce::ScopedLock sl (savedSerialLock);
-        savedSerial = serial;
-    }
+    apvts.state.setProperty (SERIAL, serial, nullptr);
+
+    const juce::ScopedLock sl (savedSerialLock);
+    savedSerial = serial;
 }
 
 void PluginProcessor::rescanDevices()
 {
+    // Counts as the user's newest choice: what was begun before it applies nothing.
+    ++connectionGeneration;
+    unitBeforeChoice.reset();
     lastReconnectMs = 0;
 
     // The unit is forgotten: the timer must not count it as connected while the search runs.
@@ -307,11 +316,11 @@ void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juc
     else if (property == PLUGIN_INIT)
     {
         // The last knob data is applied again at once, which ends PLUGIN_INIT when
-        // it holds knobs. Restored values that wait to be sent whole are kept: the
-        // unit's older text would replace them, and the resend would send it back.
+        // it holds knobs. Values of a restore still in flight are kept: the
+        // unit's older text would replace them before their resend.
         if ((bool) tree[PLUGIN_INIT])
         {
-            const juce::ScopedValueSetter<bool> keep (keepingRestoredValues, restoresInFlight.load() > 0 || resendPending.load());
+            const juce::ScopedValueSetter<bool> keep (keepingRestoredValues, restoresInFlight.load() > 0);
             processDeviceJson (tree[UDP_JSON_DATA_KNOBS].toString(), tree[DEVICE_IP].toString());
         }
     }
@@ -376,7 +385,7 @@ void PluginProcessor::checkReachabilityAfterDataChange()
                                                                    if (processor == nullptr || processor->apvts.state[DEVICE_IP].toString() != address)
                                                                        return;
 
-                                                                   processor->connectToDevice ({});
+                                                                   processor->currentIp.clear();
                                                                    processor->apvts.state.setProperty (CONNECTION, false, nullptr);
                                                                    processor->apvts.state.setProperty (DEVICE_FINDER_SEARCHING, true, nullptr);
                                                                    processor->lastReconnectMs = 0;

@@ -1,47 +1,81 @@
 // The connection that the user asks for from the editor (a unit chosen from the
-// menu, an address typed): its check runs on the reconnect pool, so a unit that
-// does not answer never holds up the message thread, which in a plug-in is the
-// host's own.
+// menu, an address typed). The processor owns the whole choice, so that it ends
+// the same whether or not the editor is still open: its check runs on the
+// reconnect pool, so a unit that does not answer never holds up the message
+// thread, which in a plug-in is the host's own.
 
 #include "PluginProcessor.h"
+
+#include "../device/StateIdentifiers.h"
 
 #include <vrn_tcp_ip/vrn_tcp_ip.h>
 
 namespace VRN
 {
-void PluginProcessor::connectToDeviceInBackground (const juce::String& address, std::function<void (bool answered)> done)
+using namespace StateIdentifiers;
+
+void PluginProcessor::connectToDevice (const juce::String& address, const juce::String& serial, std::function<void (bool answered)> done)
 {
-    const auto generation = ++userConnectionGeneration;
+    auto& state = apvts.state;
+
+    // Before the tree changes: the attempt that the new address starts belongs to
+    // this choice, and whatever was begun before it applies nothing.
+    const auto generation = ++connectionGeneration;
+
+    // The unit to go back to is the one in use before the first of the choices
+    // made meanwhile. SERIAL and the unit to prefer change only when the chosen
+    // unit answers, so a save made meanwhile names the unit in use before.
+    if (! unitBeforeChoice.has_value())
+        unitBeforeChoice = state[DEVICE_IP].toString();
+
+    state.setProperty (DEVICE_IP, address, nullptr);
 
     if (! startConnection (address))
     {
+        applyChoiceOutcome (address, serial, false);
         done (false);
         return;
     }
 
-    reconnectPool.addJob ([this, address, generation, done = std::move (done)]
+    reconnectPool.addJob ([this, address, serial, generation, done = std::move (done)]
                           {
                               const auto answered = ! closing.load() && tcpIp->checkConnection (address) > 0;
 
-                              juce::MessageManager::callAsync ([weak = weakThis, address, generation, answered, done]
+                              juce::MessageManager::callAsync ([weak = weakThis, address, serial, generation, answered, done]
                                                                {
                                                                    auto* processor = weak.get();
 
-                                                                   // A newer choice of the user's has been made meanwhile: it wins.
-                                                                   if (processor == nullptr || generation != processor->userConnectionGeneration)
+                                                                   // A newer choice of the user's, or a rescan, has been made meanwhile: it wins.
+                                                                   if (processor == nullptr || generation != processor->connectionGeneration)
                                                                        return;
 
-                                                                   processor->applyConnectionCheck (address, answered);
-
-                                                                   // The unit's data port and the connection state come from an
-                                                                   // attempt that knows the unit chosen; one still running does not.
-                                                                   if (answered)
-                                                                   {
-                                                                       processor->reconnectPending = false;
-                                                                       processor->kickReconnect();
-                                                                   }
-
+                                                                   processor->applyChoiceOutcome (address, serial, answered);
                                                                    done (answered);
                                                                }); });
+}
+
+void PluginProcessor::applyChoiceOutcome (const juce::String& address, const juce::String& serial, bool answered)
+{
+    const auto addressBefore = unitBeforeChoice.value_or (juce::String());
+    unitBeforeChoice.reset();
+
+    // Attempts begun while the check ran knew the unit before the outcome: the
+    // unit's data port and the connection state come from a fresh one.
+    ++connectionGeneration;
+    reconnectPending = false;
+
+    applyConnectionCheck (address, answered);
+
+    if (answered)
+    {
+        preferUnit (serial);
+        kickReconnect();
+        return;
+    }
+
+    // "Staying on the current device": the unit in use before comes back, and
+    // the attempt that its address starts confirms it and connects again.
+    if (addressBefore.containsNonWhitespaceChars())
+        apvts.state.setProperty (DEVICE_IP, addressBefore, nullptr);
 }
 } // namespace VRN

@@ -56,6 +56,9 @@ public:
     // serial, -1 a wrong or unreadable page, -2 no answer.
     int CheckRightDevice();
 
+    // The same for a given address, whatever DEVICE_IP holds meanwhile.
+    int CheckRightDevice (const juce::String& address);
+
     // The unit at DEVICE_IP confirmed: 1, else -1.
     int checkStoredIp();
 
@@ -98,7 +101,6 @@ private:
 
     // The same tests on the address a search is working on.
     int isDeviceReachable (const juce::String& address);
-    int CheckRightDevice (const juce::String& address);
     int checkStoredIp (juce::String& storedAddress);
     int searchViaBroadcast (juce::String& chosenAddress);
 

@@ -89,17 +89,16 @@ private:
     void showConnectionLost (const juce::String& reason);
     void showDualMono();
     void followLoadedState();
-    // A unit by its address and serial: as a "Change Device" item showed it, or as it was in use before a choice.
+    // A unit by its address and serial, as a "Change Device" item showed it.
     struct UnitEntry
     {
         juce::String address;
-        juce::var serial;
+        juce::String serial;
     };
 
     void showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
-    void connectToUnit (const juce::String& address, std::optional<juce::var> serial = {});
+    void connectToUnit (const juce::String& address, const juce::String& serial = {});
     void chooseDevice (const UnitEntry& device);
-    void checkUnit (const juce::String& address, std::function<void (ZNVEditor&, bool answered)> then);
     void connectionSettled();
     void runOnMessageThread (std::function<void (ZNVEditor&)> call);
 
@@ -145,9 +144,8 @@ private:
     juce::ScopedMessageBox messageBox;
     std::vector<UnitEntry> menuDevices;
 
-    // While the user's choice of a unit is being checked, and the unit to go back to.
+    // While the user's choice of a unit is being checked.
     bool connecting = false;
-    UnitEntry unitBeforeChoice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZNVEditor)
 };

@@ -43,7 +43,7 @@ void ZNVEditor::showMainMenu()
     for (int i = 0; i < list.getNumChildren(); ++i)
     {
         const auto entry = list.getChild (i);
-        menuDevices.push_back ({ entry[StateIdentifiers::DEVICE_IP].toString(), entry[StateIdentifiers::SERIAL] });
+        menuDevices.push_back ({ entry[StateIdentifiers::DEVICE_IP].toString(), entry[StateIdentifiers::SERIAL].toString() });
         devices.addItem (firstDeviceId + i, menuDevices.back().address);
     }
 
@@ -121,7 +121,9 @@ void ZNVEditor::handleMenuResult (int result)
         }
 
         case rescanId:
+            // A choice still being checked is dropped by the rescan: its outcome never comes.
             processor.rescanDevices();
+            connectionSettled();
             break;
 
         default:
@@ -160,50 +162,25 @@ void ZNVEditor::chooseDevice (const UnitEntry& device)
     connectToUnit (device.address, device.serial);
 }
 
-// The message says "Staying on the current device", so a unit that does not
-// answer gives the previous one back: its address, its serial and, through a
-// fresh check, its connection. The checks run on the processor's pool; a
-// choice made while one runs replaces it, and the unit to go back to stays
-// the one in use before the first of them.
-void ZNVEditor::connectToUnit (const juce::String& address, std::optional<juce::var> serial)
-{
-    using namespace StateIdentifiers;
-
-    if (! connecting)
-        unitBeforeChoice = { deviceIpValue.toString(), apvts.state[SERIAL] };
-
-    if (serial.has_value())
-        apvts.state.setProperty (SERIAL, *serial, nullptr);
-
-    deviceIpValue = address;
-    checkUnit (address, [address] (ZNVEditor& editor, bool answered)
-               {
-                   if (answered)
-                       return editor.connectionSettled();
-
-                   editor.showInfoWindow ("No device", "No device responded at " + address + ".\nStaying on the current device.");
-                   const auto previous = editor.unitBeforeChoice;
-
-                   if (! previous.address.containsNonWhitespaceChars())
-                       return editor.connectionSettled();
-
-                   editor.apvts.state.setProperty (SERIAL, previous.serial, nullptr);
-                   editor.deviceIpValue = previous.address;
-                   editor.checkUnit (previous.address, [] (ZNVEditor& e, bool)
-                                     { e.connectionSettled(); }); });
-}
-
-void ZNVEditor::checkUnit (const juce::String& address, std::function<void (ZNVEditor&, bool)> then)
+// The processor makes the whole switch, and gives the unit in use before back
+// when the chosen one does not answer: the panel only shows how it ends. A
+// choice made while one is checked replaces it.
+void ZNVEditor::connectToUnit (const juce::String& address, const juce::String& serial)
 {
     connecting = true;
     updateStatus();
 
     // The host may close the editor before the outcome comes: the processor
     // applies it all the same, and the rest goes nowhere.
-    processor.connectToDeviceInBackground (address, [safeThis = SafePointer<ZNVEditor> (this), then = std::move (then)] (bool answered)
-                                           {
-                                               if (safeThis != nullptr)
-                                                   then (*safeThis, answered); });
+    processor.connectToDevice (address, serial, [safeThis = SafePointer<ZNVEditor> (this), address] (bool answered)
+                               {
+                                   if (safeThis == nullptr)
+                                       return;
+
+                                   if (! answered)
+                                       safeThis->showInfoWindow ("No device", "No device responded at " + address + ".\nStaying on the current device.");
+
+                                   safeThis->connectionSettled(); });
 }
 
 void ZNVEditor::connectionSettled()
