@@ -6,6 +6,7 @@
 //  - the heartbeat's actual time-out after the last datagram.
 
 #include "core/PluginProcessor.h"
+#include "device/DatagramText.h"
 #include "device/StateIdentifiers.h"
 #include "simulated_unit/SimulatedUnit.h"
 #include "simulated_unit/UnitDataSender.h"
@@ -17,6 +18,7 @@
 #include <type_traits>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -76,9 +78,13 @@ auto onMessageThread (Function&& function)
     }
 }
 
-bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
+// Every wait is for a condition; this bound only ends a run that would never
+// get there, so it is far beyond what a loaded machine needs.
+constexpr int giveUpMs = 30000;
+
+bool waitUntil (const std::function<bool()>& condition)
 {
-    const auto end = nowMs() + timeoutMs;
+    const auto end = nowMs() + giveUpMs;
 
     while (! condition())
     {
@@ -129,7 +135,12 @@ struct Setup
         unit.start();
         data->addReader ("127.0.0.1", unit.dataPort());
 
+        // The processor reads the unit's "/info" by itself after every discovery
+        // and stores the data port it finds there: on any other web server port
+        // it finds no page, stores -1 and stops listening before the first datagram.
+        ::setenv ("VRN_DEVICE_HTTP_PORT", std::to_string (unit.httpPort()).c_str(), 1);
         processor = std::make_unique<VRN::PluginProcessor>();
+        ::unsetenv ("VRN_DEVICE_HTTP_PORT");
         watcher = std::make_unique<TreeWatcher> (processor->apvts.state);
         processor->apvts.state.setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
         processor->apvts.state.setProperty (DEVICE_PORT, (int) unit.dataPort(), nullptr);
@@ -144,12 +155,32 @@ struct Setup
     // Until the receiver is bound and the processor has taken over the first data.
     bool waitUntilFollowing()
     {
-        return waitUntil ([this]
+        if (waitUntil ([this]
+                       {
+                           data->sendNow();
+                           return watcher->connected.load() && watcher->knobsTexts.load() > 0;
+                       }))
+            return true;
+
+        const auto state = onMessageThread ([this] { return processor->apvts.state.createCopy(); });
+        std::printf ("  the processor never followed the unit (data port %d, receiver: \"%s\")\n",
+                     (int) state[DEVICE_PORT], state[UDP_CONNECTION_REASON].toString().toRawUTF8());
+        return false;
+    }
+
+    // Until the message thread has stored the current knobs text. The receiver
+    // reads datagrams in order, so everything sent before has then been read and
+    // stored or replaced by a newer text; the text is sent again while it has
+    // not arrived, since the kernel may drop it when the receive buffer is full.
+    bool waitUntilStored()
+    {
+        const auto knobs = DatagramText::split (juce::String (data->datagram()))->knobs;
+
+        return waitUntil ([this, &knobs]
                           {
                               data->sendNow();
-                              return watcher->connected.load() && watcher->knobsTexts.load() > 0;
-                          },
-                          5000);
+                              return onMessageThread ([this] { return processor->apvts.state[UDP_JSON_DATA_KNOBS].toString(); }) == knobs;
+                          });
     }
 };
 
@@ -159,7 +190,7 @@ void throughput (double offeredPerSecond, int seconds)
 
     if (! setup->waitUntilFollowing())
     {
-        std::printf ("  the processor never followed the unit\n");
+        onMessageThread ([&setup] { setup.reset(); });
         return;
     }
 
@@ -186,9 +217,19 @@ void throughput (double offeredPerSecond, int seconds)
     }
 
     const auto cpuMs = onMessageThread ([] { return threadCpuMs(); }) - cpuBefore;
-    std::this_thread::sleep_for (std::chrono::milliseconds (200));
-    const auto applied = setup->watcher->knobsTexts.load() - appliedBefore;
     const auto dropped = udpReceiveBufferDrops() - dropsBefore;
+
+    // An Attack that the loop never sends marks the end; its own store is not counted.
+    setup->unit.knobs().setValue (0, 250.0);
+
+    if (! setup->waitUntilStored())
+    {
+        std::printf ("  the message thread never stored the last datagram\n");
+        onMessageThread ([&setup] { setup.reset(); });
+        return;
+    }
+
+    const auto applied = setup->watcher->knobsTexts.load() - appliedBefore - 1;
 
     std::printf ("  offered %6s/s: sent %7.0f/s, read by the receiver %7.0f/s, applied %7.0f/s (%5.1f %% of sent; the rest replaced by newer texts before the message thread took them), message thread CPU %5.1f %% of the time, %5.1f us per applied datagram\n",
                  offeredPerSecond > 0.0 ? juce::String ((int) offeredPerSecond).toRawUTF8() : "max",
@@ -242,14 +283,17 @@ void heartbeatSpread (int runs)
     std::shared_ptr<Setup> setup = onMessageThread ([] { return std::make_shared<Setup>(); });
 
     if (! setup->waitUntilFollowing())
+    {
+        onMessageThread ([&setup] { setup.reset(); });
         return;
+    }
 
     std::vector<double> delays;
 
     for (int run = 0; run < runs; ++run)
     {
         // Connected again once a datagram has come in after the last loss.
-        if (! waitUntil ([&] { setup->data->sendNow(); return setup->watcher->connected.load(); }, 5000))
+        if (! waitUntil ([&] { setup->data->sendNow(); return setup->watcher->connected.load(); }))
             break;
 
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
@@ -257,7 +301,7 @@ void heartbeatSpread (int runs)
         setup->data->sendNow();
         const auto lastSentMs = nowMs();
 
-        if (! waitUntil ([&] { return setup->watcher->lostAtMs.load() > 0.0; }, 5000))
+        if (! waitUntil ([&] { return setup->watcher->lostAtMs.load() > 0.0; }))
             break;
 
         delays.push_back (setup->watcher->lostAtMs.load() - lastSentMs);

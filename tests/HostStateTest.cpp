@@ -11,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -530,6 +532,75 @@ TEST_F (HostStateWithUnitTest, AUnitThatTakesTheConnectionIsTheOneTheSavedStateN
     const auto xml = xmlOf (saved);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("SERIAL"), serial);
+}
+
+TEST_F (HostStateWithUnitTest, AHostThreadSavesWhatTheMessageThreadChangedBesidesTheParameters)
+{
+    auto& state = processor->apvts.state;
+    const juce::String serial (unit.config().serial);
+
+    // Everything posted until now runs, the copy that a change asked for among it.
+    const auto runPostedCalls = []
+    {
+        auto reached = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([reached] { *reached = true; });
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return reached->load(); }));
+    };
+
+    // Parameters are read live by a saving host thread; everything else it takes
+    // from the copy that the message thread makes after a change.
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool (const juce::XmlElement&)> isSaved;
+    } cases[] = {
+        { "the serial of a unit that took the connection",
+          [&]
+          {
+              state.setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+              ASSERT_TRUE (runMessageLoopUntil ([&]
+                                                { return (bool) state[CONNECTION] && processor->currentIp.isNotEmpty(); },
+                                                10000));
+          },
+          [&] (const juce::XmlElement& xml) { return xml.getStringAttribute ("SERIAL") == serial; } },
+        { "a unit found after a preset was loaded, which replaces the tree",
+          [&]
+          {
+              processor->presetManager->savePreset ("Bus");
+              processor->presetManager->loadPreset ("Bus");
+
+              // The copy that the load asked for is made first: the unit found next
+              // must ask for one of its own, from the tree that replaced the old one.
+              runPostedCalls();
+
+              juce::ValueTree found (DEVICE_IP);
+              found.setProperty (DEVICE_IP, "10.0.0.7", nullptr);
+              found.setProperty (SERIAL, "ZN00000007", nullptr);
+              state.getOrCreateChildWithName (DEVICE_IP_LIST, nullptr).appendChild (found, nullptr);
+          },
+          [] (const juce::XmlElement& xml)
+          {
+              const auto* list = xml.getChildByName ("DEVICE_IP_LIST");
+              return list != nullptr && list->getChildByAttribute ("SERIAL", "ZN00000007") != nullptr;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.change();
+        runPostedCalls();
+
+        juce::MemoryBlock saved;
+        std::thread host ([&]
+                          { processor->getStateInformation (saved); });
+        host.join();
+
+        const auto xml = xmlOf (saved);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_TRUE (c.isSaved (*xml)) << "saved: " << xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    }
 }
 
 TEST_F (HostStateWithUnitTest, TheUnitsDataCannotUndoARestoreFromAHostThreadBeforeItsResend)

@@ -372,12 +372,22 @@ TEST_F (ReconnectTest, APortReadAfterADiscoveryIsDroppedWhenItsUnitIsNoLongerInU
     // before the answer arrives (an empty address starts no search).
     unit.setAnswerDelay (std::chrono::milliseconds (600));
     unit.setFault (UnitFault::answerSlowly);
+    unit.clearRequests();
     tree().setProperty (BROADCAST, true, nullptr);
     tree().setProperty (BROADCAST, false, nullptr);
     tree().setProperty (DEVICE_IP, juce::String(), nullptr);
     tree().setProperty (DEVICE_PORT, 0, nullptr);
 
-    runMessageLoopFor (1500);
+    ASSERT_TRUE (unit.waitForRequests (1, std::chrono::seconds (5)));
+    const auto portRead = unit.requests().front();
+    ASSERT_EQ (portRead.path, "/info");
+    ASSERT_TRUE (unit.requestLog().waitForAnswer (portRead.sequence, std::chrono::seconds (5)));
+
+    // The reading is posted as soon as the answer is in: had it been taken, the
+    // port would be there within moments, not at the end of this bound.
+    runMessageLoopUntil ([&]
+                         { return (int) tree()[DEVICE_PORT] != 0; },
+                         500);
     EXPECT_EQ ((int) tree()[DEVICE_PORT], 0) << "a port read for the unit no longer in use reached the state";
 }
 
