@@ -515,6 +515,21 @@ TEST_F (HostStateWithUnitTest, RestoreWhileConnectedSendsEveryParameterAndIgnore
     EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("0")->load(), 7.0f);
 }
 
+TEST_F (HostStateWithUnitTest, ARestoreReturnsAtOnceWhileTheUnitInUseHasGoneSilent)
+{
+    showConnected();
+
+    // The unit takes connections and never answers: its check would wait for seconds.
+    unit.setFault (UnitFault::acceptAndNeverAnswer);
+    const auto block = hostStateWith ({}, { { "0", 42.0 } });
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    processor->setStateInformation (block.getData(), (int) block.getSize());
+    const auto tookMs = juce::Time::getMillisecondCounterHiRes() - start;
+
+    EXPECT_LT (tookMs, 1000.0) << "a host restoring on its message thread waits on the network";
+    EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("0")->load(), 42.0f);
+}
+
 TEST_F (HostStateWithUnitTest, AUnitThatTakesTheConnectionIsTheOneTheSavedStateNames)
 {
     auto& state = processor->apvts.state;
