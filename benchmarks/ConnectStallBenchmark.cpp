@@ -5,6 +5,9 @@
 // the longest stall of the message thread (a 10 ms timer measuring its own
 // lateness) and when the panel had the outcome.
 //
+// Then a host's restore, on the message thread, while the unit in use is
+// switched off: how long setStateInformation takes.
+//
 // Run it inside the test network under Xvfb, as root (scripts/benchmarks.sh does):
 //   tests/net/testnet.sh run -- xvfb-run -a -s -noreset sh -c
 //       "tests/hosts/prepare-display.sh && build/<folder>/vrn_connect_stall_benchmark"
@@ -72,6 +75,42 @@ void switchToSilentAddress (const char* what, bool unitInUseGone, const juce::Pr
 
     TestNetwork::setUnitLinkUp (TestNetwork::a1, true);
 }
+
+// A host restores its project on its message thread (a project loaded, an
+// undo) while the unit in use has just been switched off.
+void restoreWithTheUnitSwitchedOff()
+{
+    NetUnit unit (TestNetwork::a1, "ZNA0000001", httpPort, NetUnit::Data::sent);
+    VRN::PluginProcessor processor;
+    auto& state = processor.apvts.state;
+
+    if (! runMessageLoopUntil ([&]
+                               { return (bool) state[CONNECTION] && processor.currentIp == TestNetwork::a1.address; },
+                               30000))
+    {
+        std::printf ("  the unit in use never connected\n");
+        return;
+    }
+
+    TestNetwork::setUnitLinkUp (TestNetwork::a1, false);
+    const auto block = hostStateWith ({}, { { "0", 42.0 } });
+    double longestMs = 0.0, totalMs = 0.0;
+    constexpr int restores = 5;
+
+    for (int i = 0; i < restores; ++i)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        const auto tookMs = juce::Time::getMillisecondCounterHiRes() - start;
+        longestMs = juce::jmax (longestMs, tookMs);
+        totalMs += tookMs;
+        runMessageLoopFor (100);
+    }
+
+    std::printf ("  %d restores with the unit in use switched off: mean %.2f ms, longest %.2f ms in setStateInformation\n",
+                 restores, totalMs / restores, longestMs);
+    TestNetwork::setUnitLinkUp (TestNetwork::a1, true);
+}
 } // namespace
 
 int main()
@@ -88,5 +127,8 @@ int main()
     std::printf ("typing the address of a unit that does not answer (%s):\n", TestNetwork::silentAddress);
     switchToSilentAddress ("the unit in use answers, and is taken back:", false, settings);
     switchToSilentAddress ("the unit in use is gone as well:", true, settings);
+
+    std::printf ("a host's restore on its message thread:\n");
+    restoreWithTheUnitSwitchedOff();
     return 0;
 }
