@@ -44,6 +44,22 @@ struct LinearNeedle : VRN::MeterNeedle
         VRN::MeterNeedle (juce::Colours::white) {}
     float valueToAngle (float value) override { return value; }
     float shownValue() const { return currentValue; }
+    float shownAngleOnScreen() const { return drawnAngle.value_or (std::nanf ("")); }
+};
+
+// Counts the repaints a component asks for: JUCE hands each one to the
+// component's cached image before passing it up towards a window.
+struct RepaintCounter : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        ++count;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override { return invalidateAll(); }
+    void releaseResources() override {}
+    int count = 0;
 };
 } // namespace
 
@@ -134,6 +150,60 @@ TEST (MeterNeedle, CoversItsSmoothingShareOfTheDistancePerTick)
     {
         needle.timerCallback();
         EXPECT_NEAR (needle.shownValue(), value, 1.0e-6f);
+    }
+}
+
+struct PanelScaleCase
+{
+    float scale;
+    const char* what;
+};
+
+TEST (MeterNeedle, RepaintsOnlyMovesThatShowOnTheScreen)
+{
+    const PanelScaleCase cases[] = {
+        { 1.0f, "panel at its own size" },
+        { 0.5f, "panel shrunk by the window" },
+        { 2.5f, "panel enlarged by the window" },
+    };
+
+    constexpr float height = 183.0f;
+    constexpr float tolerancePx = 0.25f;
+
+    for (const auto& c : cases)
+    {
+        juce::Component panel;
+        panel.setTransform (juce::AffineTransform::scale (c.scale));
+        LinearNeedle needle; // from 0 towards 1 radian, 0.15 of the rest of the way a tick
+        needle.setBounds (0, 0, 310, (int) height);
+        panel.addAndMakeVisible (needle);
+        auto* repaints = new RepaintCounter();
+        needle.setCachedComponentImage (repaints);
+        repaints->count = 0;
+
+        // Screen pixels per radian at the needle's tip, 1.13 heights from its pivot.
+        const auto tipPxPerRadian = 1.13f * height * c.scale;
+        int ticksMoved = 0;
+
+        for (int tick = 0; tick < 200; ++tick)
+        {
+            const auto before = needle.shownValue();
+            const auto repaintsBefore = repaints->count;
+            needle.timerCallback();
+            const auto movedPx = std::abs (needle.shownValue() - before) * tipPxPerRadian;
+            ticksMoved += movedPx > 0.0f ? 1 : 0;
+
+            // The needle was drawn within the tolerance before, so a tick that
+            // moves it twice as far must show.
+            if (movedPx > 2.0f * tolerancePx)
+                EXPECT_GT (repaints->count, repaintsBefore) << c.what << ": tick " << tick << " moved the tip " << movedPx << " px unseen";
+
+            const auto stalePx = std::abs (needle.shownAngleOnScreen() - needle.shownValue()) * tipPxPerRadian;
+            EXPECT_LE (stalePx, tolerancePx + 1.0e-3f) << c.what << ": after tick " << tick;
+        }
+
+        EXPECT_NEAR (needle.shownValue(), 1.0f, 1.0e-5f) << c.what << ": the needle came to rest";
+        EXPECT_LE (repaints->count * 2, ticksMoved) << c.what << ": a settling needle repaints a fraction of its ticks";
     }
 }
 
