@@ -1,8 +1,9 @@
 // Figures for the host's state calls, which hosts make often (undo points,
 // autosave) and on threads of their own: the time of one getStateInformation,
 // median and maximum over 1000 calls, on the message thread and on a host's
-// thread, with found units known (so the device settings file is due on every
-// call) and the unit's meter data changing the tree between calls.
+// thread, with found units known (so every call makes the device settings
+// file's text, which is written only when it differs from the last one written)
+// and the unit's meter data changing the tree between calls.
 
 #include "core/PluginProcessor.h"
 #include "device/StateIdentifiers.h"
