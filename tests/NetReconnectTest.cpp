@@ -4,6 +4,7 @@
 #include "support/NetUnit.h"
 #include "support/NetworkTest.h"
 #include "support/ProcessorHelpers.h"
+#include "support/StallMeter.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,34 @@ TEST_F (NetReconnectTest, ChecksOfASilentUnitLeaveTheMessageThreadFree)
     EXPECT_TRUE (runMessageLoopUntil ([&]
                                       { return processor->currentIp.isEmpty() && (bool) tree()[DEVICE_FINDER_SEARCHING]; },
                                       25000));
+}
+
+TEST_F (NetReconnectTest, AResultForAUnitSwitchedOffSinceIsAppliedWithoutWaitingOnIt)
+{
+    NetUnit a1 (TestNetwork::a1, "ZNA0000001", httpPort, NetUnit::Data::sent);
+    ASSERT_TRUE (a1.started);
+    makeProcessor();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return receivesFrom (a1) && processor->currentIp == juce::String (a1.unit.address()); },
+                                      20000));
+
+    // An attempt for the stored unit reads its "/dinfo" and "/info" pages and
+    // posts its result; the message loop does not run meanwhile, so the result
+    // waits. Right after the last page the unit is switched off (its packets vanish).
+    a1.unit.clearRequests();
+    tree().setProperty (DEVICE_IP, juce::String(), nullptr);
+    tree().setProperty (DEVICE_IP, juce::String (a1.unit.address()), nullptr);
+    ASSERT_TRUE (a1.unit.waitForRequests (2, std::chrono::seconds (10)));
+    const auto lastPage = a1.unit.requests()[1];
+    ASSERT_EQ (lastPage.path, "/info");
+    ASSERT_TRUE (a1.unit.requestLog().waitForAnswer (lastPage.sequence, std::chrono::seconds (5)));
+    ASSERT_TRUE (TestNetwork::setUnitLinkUp (TestNetwork::a1, false));
+
+    StallMeter meter;
+    runMessageLoopFor (7000);
+    TestNetwork::setUnitLinkUp (TestNetwork::a1, true);
+
+    EXPECT_LT (meter.longestStallMs(), 1000.0) << "applying the result waited on the unit";
 }
 
 TEST_F (NetReconnectTest, DeletingWhileASearchWaitsOnASilentAddressIsQuick)
