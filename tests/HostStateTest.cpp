@@ -556,11 +556,7 @@ TEST_F (HostStateWithUnitTest, AHostThreadSavesWhatTheMessageThreadChangedBeside
 
     // Everything posted until now runs, the copy that a change asked for among it.
     const auto runPostedCalls = []
-    {
-        auto reached = std::make_shared<std::atomic<bool>> (false);
-        juce::MessageManager::callAsync ([reached] { *reached = true; });
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return reached->load(); }));
-    };
+    { ASSERT_TRUE (runCallsPostedSoFar()); };
 
     // Parameters are read live by a saving host thread; everything else it takes
     // from the copy that the message thread makes after a change.

@@ -331,16 +331,29 @@ TEST_F (ReconnectTest, ResultArrivingAfterTheProcessorIsGoneDoesNothing)
 {
     tree().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
     ASSERT_TRUE (unit.waitForRequests (pagesReadByAnAttempt, std::chrono::seconds (10)));
-    juce::Thread::sleep (300);
 
-    // The result is on its way now. Applied to the deleted processor it would use
-    // freed memory (the sanitizer builds report that) and check the unit's
-    // connection once more with a request of its own.
-    const auto requestsBefore = unit.requests().size();
+    // An attempt posts its result as the last thing its job does, and a kick
+    // queues a new attempt only once the job has ended: when the new attempt asks
+    // the unit for a page, the result is on its way (the message loop does not run).
+    bool resultPosted = false;
+
+    for (int tries = 0; tries < 200 && ! resultPosted; ++tries)
+    {
+        processor->kickReconnect();
+        resultPosted = unit.waitForRequests (pagesReadByAnAttempt + 1, std::chrono::milliseconds (50));
+    }
+
+    ASSERT_TRUE (resultPosted);
+
+    // Applied to the deleted processor the result would use freed memory (the
+    // sanitizer builds report that) and reach the unit once more.
     processor.reset();
-    runMessageLoopFor (300);
+    const auto requestsBefore = unit.requests().size();
+    const auto connectionsBefore = unit.acceptedConnections();
+    ASSERT_TRUE (runCallsPostedSoFar());
 
     EXPECT_EQ (unit.requests().size(), requestsBefore) << "nothing more was asked of the unit";
+    EXPECT_EQ (unit.acceptedConnections(), connectionsBefore) << "nor was it connected to";
 }
 
 TEST_F (ReconnectTest, RescanForgetsTheUnitAndSearchesAtOnce)

@@ -1,5 +1,8 @@
 #include "MessageLoop.h"
 
+#include <atomic>
+#include <memory>
+
 namespace TestSupport
 {
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
@@ -22,5 +25,15 @@ void runMessageLoopFor (int milliseconds)
     runMessageLoopUntil ([]
                          { return false; },
                          milliseconds);
+}
+
+bool runCallsPostedSoFar (int timeoutMs)
+{
+    auto reached = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([reached]
+                                     { *reached = true; });
+    return runMessageLoopUntil ([&]
+                                { return reached->load(); },
+                                timeoutMs);
 }
 } // namespace TestSupport

@@ -12,4 +12,8 @@ bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs 
 
 // Runs the message loop for a fixed time, so that posted calls and timers get their turn.
 void runMessageLoopFor (int milliseconds);
+
+// Runs the message loop until every call posted before this one has run
+// (posted calls run in order); returns whether they did within the time bound.
+bool runCallsPostedSoFar (int timeoutMs = 5000);
 } // namespace TestSupport
