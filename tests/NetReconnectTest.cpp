@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace StateIdentifiers;
 using namespace TestSupport;
 using Clock = std::chrono::steady_clock;
@@ -218,6 +220,57 @@ TEST_F (NetReconnectTest, AResultForAUnitSwitchedOffSinceIsAppliedWithoutWaiting
     TestNetwork::setUnitLinkUp (TestNetwork::a1, true);
 
     EXPECT_LT (meter.longestStallMs(), 1000.0) << "applying the result waited on the unit";
+}
+
+// An attempt for the unit in use reads its pages slowly; meanwhile the user
+// switches to another unit, which answers. The late attempt's result, begun
+// before the choice, applies nothing: the unit before never comes back.
+TEST_F (NetReconnectTest, AnAttemptBegunBeforeTheUsersChoiceAppliesNothing)
+{
+    NetUnit a1 (TestNetwork::a1, "ZNA0000001", httpPort, NetUnit::Data::sent);
+    NetUnit a2 (TestNetwork::a2, "ZNA0000002", httpPort, NetUnit::Data::sent);
+    ASSERT_TRUE (a1.started && a2.started);
+    makeProcessor();
+    const auto preferringA1 = hostStateWith ("ZNA0000001", {});
+    processor->setStateInformation (preferringA1.getData(), (int) preferringA1.getSize());
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return receivesFrom (a1) && processor->currentIp == juce::String (a1.unit.address()); },
+                                      20000));
+
+    a1.unit.clearRequests();
+    a1.unit.setAnswerDelay (std::chrono::milliseconds (1500));
+    a1.unit.setFault (UnitFault::answerSlowly);
+    processor->kickReconnect();
+    ASSERT_TRUE (a1.unit.waitForRequests (1, std::chrono::seconds (10))) << "the attempt has begun";
+
+    // Every address the state names from the choice's outcome on.
+    struct AddressesNamed final : juce::ValueTree::Listener
+    {
+        juce::StringArray addresses;
+
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override
+        {
+            if (property == DEVICE_IP && ! tree.hasType (DEVICE_IP))
+                addresses.add (tree[DEVICE_IP].toString());
+        }
+    } named;
+
+    std::optional<bool> outcome;
+    processor->connectToDevice (a2.unit.address(), "ZNA0000002", [&] (bool answered)
+                                {
+                                    outcome = answered;
+                                    tree().addListener (&named); });
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return outcome.has_value(); },
+                                      10000));
+    EXPECT_TRUE (*outcome);
+
+    runMessageLoopFor (5000); // the late attempt's pages and its result
+    tree().removeListener (&named);
+
+    EXPECT_FALSE (named.addresses.contains (juce::String (a1.unit.address()))) << "named since: " << named.addresses.joinIntoString (", ");
+    EXPECT_TRUE (receivesFrom (a2));
+    EXPECT_EQ (processor->getSavedSerial(), "ZNA0000002");
 }
 
 TEST_F (NetReconnectTest, DeletingWhileASearchWaitsOnASilentAddressIsQuick)
