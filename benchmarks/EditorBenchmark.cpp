@@ -6,13 +6,14 @@
 //
 // Opens N editors of N processors in one process, each in a window of its own,
 // and prints the time to the first painted frame, the resident memory, and the
-// CPU use and the window repaints a second in three stretches: at rest with no
-// unit (the processors search, the panels say so), with the needles fed as
-// the unit's data does (30 readings a second on each meter), and connected
-// with the readings still; first, a bare window of the panel's size (JUCE's
-// own share of a window). With N = 0 one processor runs without an editor:
-// the share of the processor itself (its timers and its search for a unit),
-// to be taken off the figures.
+// CPU use and the window repaints a second in four stretches: at rest with no
+// unit (the processors search, the panels say so), with the needles fed as the
+// unit's data does (30 readings a second on each meter) swinging over the
+// scale, then held at one level with their last steps flickering, and
+// connected with the readings still; first, a bare window of the panel's size
+// (JUCE's own share of a window). With N = 0 one processor runs without an
+// editor: the share of the processor itself (its timers and its search for a
+// unit), to be taken off the figures.
 
 #include "core/PluginProcessor.h"
 #include "device/StateIdentifiers.h"
@@ -99,24 +100,41 @@ public:
     int paints = 0;
 };
 
-// Writes meter readings into a processor's tree as the unit's data does.
+// Writes meter readings into a processor's tree as the unit's data does:
+// swinging over the whole scale, or held at -1 dB give or take two of the
+// unit's 800 steps a dB, as a steady signal's readings flicker (the needle's
+// tip then moves less than a quarter of a pixel).
 class MeterFeed : public juce::Timer
 {
 public:
-    explicit MeterFeed (juce::ValueTree& s) :
-        state (s) { startTimerHz (30); }
+    enum class Readings
+    {
+        swinging,
+        hovering
+    };
+
+    MeterFeed (juce::ValueTree& s, Readings r) :
+        state (s), readings (r) { startTimerHz (30); }
 
     void timerCallback() override
     {
         ++step;
-        const auto swing = [this] (double period)
-        { return 0.5 + 0.5 * std::sin (step / 30.0 * 2.0 * juce::MathConstants<double>::pi / period); };
-        state.setProperty (StateIdentifiers::COMP, (int) std::lround (-16000.0 * swing (2.3)), nullptr);
-        state.setProperty ("COMP_R", (int) std::lround (-16000.0 * swing (3.1)), nullptr);
+        state.setProperty (StateIdentifiers::COMP, reading (2.3), nullptr);
+        state.setProperty ("COMP_R", reading (3.1), nullptr);
     }
 
 private:
+    int reading (double periodSeconds) const
+    {
+        if (readings == Readings::hovering)
+            return -800 + (step * 7) % 5 - 2;
+
+        const auto swing = 0.5 + 0.5 * std::sin (step / 30.0 * 2.0 * juce::MathConstants<double>::pi / periodSeconds);
+        return (int) std::lround (-16000.0 * swing);
+    }
+
     juce::ValueTree& state;
+    const Readings readings;
     int step = 0;
 };
 } // namespace
@@ -204,11 +222,18 @@ int main (int argc, char** argv)
         state.setProperty (StateIdentifiers::DEVICE_IP, "127.0.0.2", nullptr);
         state.setProperty (StateIdentifiers::CONNECTION, true, nullptr);
         state.setProperty (StateIdentifiers::UDP_CONNECTED, true, nullptr);
-        feeds.add (new MeterFeed (state));
+        feeds.add (new MeterFeed (state, MeterFeed::Readings::swinging));
     }
 
     stretch ("needles fed 30 readings a second:", seconds);
     std::printf ("resident memory: %.0f MB (%.0f MB before the first processor)\n", residentMegabytes(), memoryBefore);
+
+    feeds.clear();
+
+    for (auto* processor : processors)
+        feeds.add (new MeterFeed (processor->apvts.state, MeterFeed::Readings::hovering));
+
+    stretch ("needles held, last steps flickering:", seconds);
 
     feeds.clear();
     stretch ("connected, readings still:", 5);
