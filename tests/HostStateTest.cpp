@@ -327,7 +327,10 @@ TEST_F (HostStateTest, HostThreadsSaveAndRestoreWhileTheMessageThreadWritesTheTr
     host.join();
     runMessageLoopFor (50);
 
-    // What the host saved last, and the settings file, are whole and name the found units.
+    // What the host saved last, and the settings file, are whole and name the
+    // same found units. (The processor's own discovery may have emptied the list
+    // meanwhile, which writes no file: one more unit is found just before.)
+    addFoundUnit ("10.0.1.1", "ZN00000002");
     juce::MemoryBlock last;
     processor->getStateInformation (last);
     const auto xml = xmlOf (last);
@@ -338,8 +341,9 @@ TEST_F (HostStateTest, HostThreadsSaveAndRestoreWhileTheMessageThreadWritesTheTr
     const auto settings = juce::parseXML (settingsFile());
     ASSERT_NE (settings, nullptr);
     ASSERT_NE (settings->getChildByName ("DEVICE_IP_LIST"), nullptr);
+    ASSERT_NE (xml->getChildByName ("DEVICE_IP_LIST"), nullptr);
     EXPECT_EQ (settings->getChildByName ("DEVICE_IP_LIST")->getNumChildElements(),
-               state().getChildWithName (DEVICE_IP_LIST).getNumChildren());
+               xml->getChildByName ("DEVICE_IP_LIST")->getNumChildElements());
 }
 
 TEST_F (HostStateTest, StateCallsFromAHostThreadThatHoldsItsOwnLockNeverWaitForTheMessageThread)
