@@ -44,6 +44,16 @@ std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }
 
+// The state that a host saves on a thread of its own.
+std::unique_ptr<juce::XmlElement> savedOnAHostThread (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock saved;
+    std::thread host ([&]
+                      { processor.getStateInformation (saved); });
+    host.join();
+    return xmlOf (saved);
+}
+
 class HostStateTest : public testing::Test
 {
 protected:
@@ -393,12 +403,7 @@ TEST_F (HostStateTest, StateCallsFromAHostThreadThatHoldsItsOwnLockNeverWaitForT
 TEST_F (HostStateTest, AHostThreadThatSavesBeforeTheMessageLoopRanGetsTheWholeState)
 {
     processor = std::make_unique<VRN::PluginProcessor>();
-    juce::MemoryBlock saved;
-    std::thread host ([&]
-                      { processor->getStateInformation (saved); });
-    host.join();
-
-    const auto xml = xmlOf (saved);
+    const auto xml = savedOnAHostThread (*processor);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("DEVICE_NAME"), "ZARNOV");
     EXPECT_EQ (xml->getStringAttribute ("APPDATA_PATH"), state()[APPDATA_PATH].toString());
@@ -607,12 +612,7 @@ TEST_F (HostStateWithUnitTest, AHostThreadSavesWhatTheMessageThreadChangedBeside
         c.change();
         runPostedCalls();
 
-        juce::MemoryBlock saved;
-        std::thread host ([&]
-                          { processor->getStateInformation (saved); });
-        host.join();
-
-        const auto xml = xmlOf (saved);
+        const auto xml = savedOnAHostThread (*processor);
         ASSERT_NE (xml, nullptr);
         EXPECT_TRUE (c.isSaved (*xml)) << "saved: " << xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
     }

@@ -291,7 +291,10 @@ void PluginProcessor::sendAllParameters()
     // tick never waits for the whole resend.
     for (int id = 0; id < KnobBatchProcessor::numKnobIds; ++id)
         if (const auto* value = apvts.getRawParameterValue (juce::String (id)))
-            queueForUnit (id, toDeviceValue (juce::String (id), value->load(), dualMonoMode.load()), value->load());
+        {
+            const auto plain = value->load();
+            queueForUnit (id, toDeviceValue (juce::String (id), plain, dualMonoMode.load()), plain);
+        }
 }
 
 void PluginProcessor::sendModeToDevice()

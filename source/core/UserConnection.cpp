@@ -18,8 +18,8 @@ void PluginProcessor::connectToDevice (const juce::String& address, const juce::
 {
     auto& state = apvts.state;
 
-    // Before the tree changes: the attempt that the new address starts belongs to
-    // this choice, and whatever was begun before it applies nothing.
+    // Before the tree changes: no attempt begun before this choice, nor the one
+    // that the new address starts, applies its result; the outcome starts a fresh one.
     const auto generation = ++connectionGeneration;
 
     // The unit to go back to is the one in use before the first of the choices
