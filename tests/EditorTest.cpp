@@ -12,6 +12,7 @@
 #include "simulated_unit/SimulatedUnit.h"
 #include "simulated_unit/UnitDataSender.h"
 #include "support/MessageLoop.h"
+#include "support/ProcessorHelpers.h"
 #include "support/TemporaryHome.h"
 #include "support/ZNVEditorInspector.h"
 
@@ -755,26 +756,31 @@ TEST_F (DisplayEditorUnitChoice, AnOutcomeAfterTheEditorIsGoneShowsNothingAndThe
     EXPECT_EQ (desktop.getNumComponents(), windowsBefore);
 }
 
-// Until the chosen unit has answered, a host's save names the unit in use.
+// Until the chosen unit has answered, a host's save names the unit in use,
+// address and serial together; the device settings file too.
 TEST_F (DisplayEditorUnitChoice, ASaveWhileAChoiceIsCheckedNamesTheUnitInUse)
 {
-    const auto savedSerial = [this]
+    const auto savedUnit = [this]
     {
-        juce::MemoryBlock block;
-        processor->getStateInformation (block);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-        return xml != nullptr ? xml->getStringAttribute ("SERIAL") : juce::String ("(no state)");
+        const auto xml = TestSupport::savedStateOf (*processor);
+        const auto file = juce::parseXML (juce::File (processor->apvts.state[APPDATA_PATH].toString()).getChildFile ("device_settings.xml"));
+
+        if (xml == nullptr || file == nullptr)
+            return juce::String ("(nothing saved)");
+
+        return xml->getStringAttribute ("DEVICE_IP") + " " + xml->getStringAttribute ("SERIAL") + ", file: "
+               + file->getStringAttribute ("DEVICE_IP") + " " + file->getStringAttribute ("SERIAL");
     };
 
     for (const int index : { 2, 1 })
     {
         SCOPED_TRACE (index == 2 ? "a unit that does not answer" : "a unit that answers");
         choose (index);
-        EXPECT_EQ (savedSerial(), "ZN0000000A");
+        EXPECT_EQ (savedUnit(), "127.0.0.2 ZN0000000A, file: 127.0.0.2 ZN0000000A");
         ASSERT_TRUE (settled());
     }
 
-    EXPECT_EQ (savedSerial(), "ZN0000000B") << "the unit that answered";
+    EXPECT_EQ (savedUnit(), "127.0.0.3 ZN0000000B, file: 127.0.0.3 ZN0000000B") << "the unit that answered";
 }
 
 // A rescan made while a choice is checked counts as the newer choice: the

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <optional>
 
 using namespace StateIdentifiers;
@@ -53,7 +54,41 @@ protected:
     }
 
     bool receivesFrom (const NetUnit& unit) { return isConnectedTo (unit) && (bool) tree()[UDP_CONNECTED]; }
+
+    // The user's choice of a unit, made as the editor makes it; true when it answered.
+    std::optional<bool> choose (const NetUnit& unit, const juce::String& serialInItsEntry = {})
+    {
+        std::optional<bool> outcome;
+        processor->connectToDevice (unit.unit.address(), serialInItsEntry, [&] (bool answered)
+                                    { outcome = answered; });
+        runMessageLoopUntil ([&]
+                             { return outcome.has_value(); },
+                             10000);
+        return outcome;
+    }
 };
+
+// Every address that the state's root names while it listens.
+struct AddressesNamed final : juce::ValueTree::Listener
+{
+    juce::StringArray addresses;
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override
+    {
+        if (property == DEVICE_IP && ! tree.hasType (DEVICE_IP))
+            addresses.add (tree[DEVICE_IP].toString());
+    }
+};
+
+std::size_t requestsFor (const SimulatedUnit& unit, const std::string& path)
+{
+    std::size_t count = 0;
+
+    for (const auto& request : unit.requests())
+        count += request.path == path ? 1 : 0;
+
+    return count;
+}
 } // namespace
 
 TEST_F (NetReconnectTest, FindsTheUnitAdoptsItsKnobsThenSendsChangesAndFollowsItsHand)
@@ -244,16 +279,7 @@ TEST_F (NetReconnectTest, AnAttemptBegunBeforeTheUsersChoiceAppliesNothing)
     ASSERT_TRUE (a1.unit.waitForRequests (1, std::chrono::seconds (10))) << "the attempt has begun";
 
     // Every address the state names from the choice's outcome on.
-    struct AddressesNamed final : juce::ValueTree::Listener
-    {
-        juce::StringArray addresses;
-
-        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override
-        {
-            if (property == DEVICE_IP && ! tree.hasType (DEVICE_IP))
-                addresses.add (tree[DEVICE_IP].toString());
-        }
-    } named;
+    AddressesNamed named;
 
     std::optional<bool> outcome;
     processor->connectToDevice (a2.unit.address(), "ZNA0000002", [&] (bool answered)
@@ -271,6 +297,88 @@ TEST_F (NetReconnectTest, AnAttemptBegunBeforeTheUsersChoiceAppliesNothing)
     EXPECT_FALSE (named.addresses.contains (juce::String (a1.unit.address()))) << "named since: " << named.addresses.joinIntoString (", ");
     EXPECT_TRUE (receivesFrom (a2));
     EXPECT_EQ (processor->getSavedSerial(), "ZNA0000002");
+}
+
+// The user types the address of a unit that discovery does not reach (another
+// subnet, broadcasts blocked), while a unit that discovery finds is in use. The
+// typed unit becomes the unit in use and stays: the attempts that follow confirm
+// it by the serial it gave, and the other unit is never taken back.
+TEST_F (NetReconnectTest, AUnitChosenByItsAddressStaysInUseAcrossReconnectAttempts)
+{
+    NetUnit found (TestNetwork::a1, "ZNA0000001", httpPort, NetUnit::Data::sent);
+    NetUnit typed (TestNetwork::a2, "ZNA0000002", httpPort, NetUnit::Data::sent);
+    ASSERT_TRUE (found.started && typed.started);
+    typed.discovery->setFault (DiscoveryFault::noReply);
+    found.unit.knobs().setValue (0, 120);
+    typed.unit.knobs().setValue (0, 33);
+
+    makeProcessor();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return receivesFrom (found) && valueOf ("0") == 120.0f; },
+                                      20000));
+
+    ASSERT_EQ (choose (typed), std::optional<bool> (true));
+    EXPECT_EQ (tree()[SERIAL].toString(), "ZNA0000002") << "the serial the unit gave itself";
+    EXPECT_EQ (processor->getSavedSerial(), "ZNA0000002");
+
+    // Attempts after the choice, each reading the unit's pages and applying its result.
+    AddressesNamed named;
+    tree().addListener (&named);
+    const auto start = Clock::now();
+
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        const auto infoReads = requestsFor (typed.unit, "/info");
+        processor->kickReconnect();
+        runMessageLoopUntil ([&]
+                             { return requestsFor (typed.unit, "/info") > infoReads; },
+                             10000);
+        runMessageLoopFor (2500);
+        EXPECT_TRUE (receivesFrom (typed)) << "after attempt " << attempt + 1 << ", on " << tree()[DEVICE_IP].toString();
+    }
+
+    tree().removeListener (&named);
+    std::cout << "the typed unit was checked by 4 attempts over " << juce::roundToInt (millisecondsSince (start)) << " ms after its outcome" << std::endl;
+
+    EXPECT_FALSE (named.addresses.contains (juce::String (found.unit.address()))) << "named since: " << named.addresses.joinIntoString (", ");
+    EXPECT_EQ (valueOf ("0"), 33.0f) << "the typed unit's knobs";
+    EXPECT_TRUE (knobRequestsTo (found.unit).empty());
+
+    const auto saved = savedStateOf (*processor);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getStringAttribute ("DEVICE_IP"), juce::String (typed.unit.address()));
+    EXPECT_EQ (saved->getStringAttribute ("SERIAL"), "ZNA0000002");
+}
+
+// The user chooses a unit while a search begun before the choice still waits for
+// discovery replies; the reply of another unit comes after the choice's outcome.
+// That search names no unit in the state (no address, serial, port or connection).
+TEST_F (NetReconnectTest, ASearchBegunBeforeTheUsersChoiceNamesNoUnit)
+{
+    NetUnit found (TestNetwork::a1, "ZNA0000001", httpPort, NetUnit::Data::sent);
+    NetUnit chosen (TestNetwork::a2, "ZNA0000002", httpPort, NetUnit::Data::sent);
+    ASSERT_TRUE (found.started && chosen.started);
+    chosen.discovery->setFault (DiscoveryFault::noReply);
+    found.discovery->setFault (DiscoveryFault::lateReply);
+    found.discovery->setLateReplyDelay (std::chrono::milliseconds (700));
+
+    makeProcessor();
+    ASSERT_TRUE (found.discovery->waitForProbes (1, std::chrono::seconds (5))) << "the first search is waiting for replies";
+
+    AddressesNamed named;
+    ASSERT_EQ (choose (chosen), std::optional<bool> (true));
+    ASSERT_EQ (found.discovery->repliesSent(), 0) << "the case to show: the reply comes after the outcome";
+    tree().addListener (&named);
+
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return found.discovery->repliesSent() > 0; },
+                                      5000));
+    runMessageLoopFor (4000); // the search's pages, its posts and its result
+
+    tree().removeListener (&named);
+    EXPECT_FALSE (named.addresses.contains (juce::String (found.unit.address()))) << "named since: " << named.addresses.joinIntoString (", ");
+    EXPECT_TRUE (receivesFrom (chosen));
+    EXPECT_EQ (tree()[SERIAL].toString(), "ZNA0000002");
 }
 
 TEST_F (NetReconnectTest, DeletingWhileASearchWaitsOnASilentAddressIsQuick)

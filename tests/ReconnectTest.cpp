@@ -11,7 +11,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace StateIdentifiers;
@@ -99,6 +102,40 @@ private:
     SimulatedUnit* owner = nullptr;
 };
 
+// Room for one processor at a time, made and unmade in place: the next one
+// takes the memory of the one before, as an allocator may give it.
+class ProcessorRoom
+{
+public:
+    ProcessorRoom() = default;
+
+    ~ProcessorRoom()
+    {
+        clear();
+        ::operator delete (room, alignment);
+    }
+
+    VRN::PluginProcessor& make (std::unique_ptr<Platform::LocalAddressTable> table)
+    {
+        clear();
+        current = new (room) VRN::PluginProcessor (std::move (table));
+        return *current;
+    }
+
+    void clear()
+    {
+        if (current != nullptr)
+            std::exchange (current, nullptr)->~PluginProcessor();
+    }
+
+private:
+    static constexpr std::align_val_t alignment { alignof (VRN::PluginProcessor) };
+    void* room = ::operator new (sizeof (VRN::PluginProcessor), alignment);
+    VRN::PluginProcessor* current = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (ProcessorRoom)
+};
+
 // A processor on loopback with one simulated unit, its discovery kept to a table
 // of its own: every cycle shows as one read of the table.
 class ReconnectTest : public testing::Test
@@ -149,11 +186,18 @@ protected:
         processor->setStateInformation (block.getData(), (int) block.getSize());
     }
 
+    enum class RestoreMade
+    {
+        onTheMessageThread,
+        onAHostThread,
+        beforeTheLossIsNoticed // the unit still counts as connected
+    };
+
     // The unit is switched off, its knobs are turned by hand, the host restores a
     // state, and the unit comes back: its data arrives before the attempt that
     // finds it again has its result applied (after a reboot, the unit streams as
     // soon as the port check that follows a discovery has read its "/info" page).
-    void restoreWhileTheUnitIsOffThenBringItBack (bool fromAHostThread)
+    void restoreWhileTheUnitIsOffThenBringItBack (RestoreMade restore)
     {
         tree().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
         ASSERT_TRUE (runMessageLoopUntil ([&]
@@ -162,15 +206,23 @@ protected:
         tree().setProperty (UDP_JSON_DATA_KNOBS, R"({"knobs": [[200, 0, 0, 0, false]]})", nullptr);
 
         unit.setFault (UnitFault::refuseConnections);
-        tree().setProperty (UDP_CONNECTED, false, nullptr);
-        ASSERT_TRUE (runMessageLoopUntil ([&]
-                                          { return processor->currentIp.isEmpty(); },
-                                          20000))
-            << "the unit is counted gone";
+
+        const auto countedGone = [&]
+        {
+            return runMessageLoopUntil ([&]
+                                        { return processor->currentIp.isEmpty() && ! (bool) tree()[CONNECTION]; },
+                                        20000);
+        };
+
+        if (restore != RestoreMade::beforeTheLossIsNoticed)
+        {
+            tree().setProperty (UDP_CONNECTED, false, nullptr);
+            ASSERT_TRUE (countedGone()) << "the unit is counted gone";
+        }
 
         const std::map<juce::String, double> restored { { "0", 100.0 }, { "1", 40.0 }, { "2", 50.0 }, { "8", 201.0 }, { "12", 77.0 } };
 
-        if (fromAHostThread)
+        if (restore == RestoreMade::onAHostThread)
         {
             std::thread host ([&]
                               { restoreHostState ({}, restored); });
@@ -179,6 +231,16 @@ protected:
         else
         {
             restoreHostState ({}, restored);
+        }
+
+        if (restore == RestoreMade::beforeTheLossIsNoticed)
+        {
+            // The restore's own check of the unit finds it gone, and says so at once.
+            EXPECT_TRUE (countedGone()) << "the unit still counts as connected";
+
+            // Then, or in any case, the data's heartbeat gives up on it.
+            tree().setProperty (UDP_CONNECTED, false, nullptr);
+            ASSERT_TRUE (countedGone());
         }
 
         // Back, its pages answering slowly: the attempt that finds it has begun,
@@ -319,17 +381,30 @@ TEST_F (ReconnectTest, AStateRestoredWhileTheUnitWasAwayReachesItWhenItReturns)
 
 TEST_F (ReconnectTest, AStateRestoredWhileTheUnitIsOffReachesItWhenItsDataComesBackFirst)
 {
-    restoreWhileTheUnitIsOffThenBringItBack (false);
+    restoreWhileTheUnitIsOffThenBringItBack (RestoreMade::onTheMessageThread);
 }
 
 TEST_F (ReconnectTest, AStateRestoredFromAHostThreadWhileTheUnitIsOffReachesItWhenItsDataComesBackFirst)
 {
-    restoreWhileTheUnitIsOffThenBringItBack (true);
+    restoreWhileTheUnitIsOffThenBringItBack (RestoreMade::onAHostThread);
 }
 
-TEST_F (ReconnectTest, ResultArrivingAfterTheProcessorIsGoneDoesNothing)
+// The unit has just gone off and still counts as connected: the restore's check
+// of it fails, and the values wait for the unit's return as above.
+TEST_F (ReconnectTest, AStateRestoredJustAfterTheUnitWentOffReachesItWhenItComesBack)
 {
-    tree().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+    restoreWhileTheUnitIsOffThenBringItBack (RestoreMade::beforeTheLossIsNoticed);
+}
+
+// A host deletes an instance while its attempt's result is on its way, and
+// creates the next one, which the allocator may well give the same memory: the
+// result reaches neither.
+TEST_F (ReconnectTest, ResultArrivingAfterTheProcessorIsGoneReachesNoOtherInstance)
+{
+    processor.reset();
+    ProcessorRoom room;
+    auto* first = &room.make (std::make_unique<CountingAddressTable> (cycles));
+    first->apvts.state.setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
     ASSERT_TRUE (unit.waitForRequests (pagesReadByAnAttempt, std::chrono::seconds (10)));
 
     // An attempt posts its result as the last thing its job does, and a kick
@@ -339,21 +414,46 @@ TEST_F (ReconnectTest, ResultArrivingAfterTheProcessorIsGoneDoesNothing)
 
     for (int tries = 0; tries < 200 && ! resultPosted; ++tries)
     {
-        processor->kickReconnect();
+        first->kickReconnect();
         resultPosted = unit.waitForRequests (pagesReadByAnAttempt + 1, std::chrono::milliseconds (50));
     }
 
     ASSERT_TRUE (resultPosted);
 
-    // Applied to the deleted processor the result would use freed memory (the
-    // sanitizer builds report that) and reach the unit once more.
-    processor.reset();
+    // The next instance, where the first one was; its own search finds no unit.
+    auto* second = &room.make (std::make_unique<CountingAddressTable> (cycles));
+    ASSERT_EQ ((void*) second, (void*) first);
     const auto requestsBefore = unit.requests().size();
-    const auto connectionsBefore = unit.acceptedConnections();
     ASSERT_TRUE (runCallsPostedSoFar());
 
+    EXPECT_EQ (second->apvts.state[DEVICE_IP].toString(), juce::String()) << "the first instance's result was applied to the second";
+    EXPECT_TRUE (second->currentIp.isEmpty());
     EXPECT_EQ (unit.requests().size(), requestsBefore) << "nothing more was asked of the unit";
-    EXPECT_EQ (unit.acceptedConnections(), connectionsBefore) << "nor was it connected to";
+}
+
+// The chosen address is checked by the choice alone: no attempt begins on it
+// meanwhile, and the unit in use before comes back confirmed by its serial.
+TEST_F (ReconnectTest, AChosenAddressThatDoesNotAnswerIsCheckedOnlyByTheChoice)
+{
+    tree().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return isConnectedToTheUnit(); },
+                                      10000));
+    const auto cyclesBefore = cycles->get();
+
+    std::optional<bool> outcome;
+    processor->connectToDevice ("127.0.0.9", {}, [&] (bool answered)
+                                { outcome = answered; });
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return outcome.has_value(); },
+                                      10000));
+    EXPECT_FALSE (*outcome);
+
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return isConnectedToTheUnit(); },
+                                      10000));
+    runMessageLoopFor (500);
+    EXPECT_EQ (cycles->get(), cyclesBefore) << "an attempt checked the chosen address again, and searched";
 }
 
 TEST_F (ReconnectTest, RescanForgetsTheUnitAndSearchesAtOnce)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <thread>
 #include <vector>
@@ -558,4 +559,58 @@ TEST (UnitDataOnTwoThreads, AutomationOnAHostsThreadIsHeldWhileTheMessageThreadA
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("2")->load(), (float) (2000 % 200 + 1))
         << "the unit's older report undid the host's last change";
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("3")->load(), 151.0f) << "the unit's own Output holds nothing back";
+}
+
+namespace
+{
+// Runs a test's step at the moment a report of the unit's has been admitted and
+// is about to be written.
+class ProcessorWithAdmissionStep final : public VRN::PluginProcessor
+{
+public:
+    std::function<void (int knobId)> afterAdmission;
+
+protected:
+    void unitReportAdmitted (int knobId) override
+    {
+        if (afterAdmission != nullptr)
+            afterAdmission (knobId);
+    }
+};
+} // namespace
+
+// The host's thread changes Input between the admission of the unit's report of
+// Input and its write: the host's change is the newer one and stands.
+TEST (UnitDataOnTwoThreads, AHostsChangeMadeWhileTheUnitsReportIsWrittenStands)
+{
+    TestSupport::TemporaryHome home;
+    ProcessorWithAdmissionStep processor;
+    processor.apvts.state.setProperty (DEVICE_IP, unitAddress, nullptr);
+
+    const auto apply = [&] (const juce::String& text) { processor.processDeviceJson (text, unitAddress); };
+    const auto input = [&] { return processor.apvts.getRawParameterValue ("2")->load(); };
+    auto* parameter = processor.apvts.getParameter ("2");
+    apply (knobsWith ({ { 2, element ("10") } }));
+    ASSERT_FLOAT_EQ (input(), 10.0f);
+
+    processor.afterAdmission = [&] (int knobId)
+    {
+        if (knobId != 2)
+            return;
+
+        processor.afterAdmission = nullptr;
+        std::thread host ([&]
+                          { parameter->setValueNotifyingHost (parameter->convertTo0to1 (120.0f)); });
+        host.join();
+    };
+
+    apply (knobsWith ({ { 2, element ("30") } }));
+    EXPECT_FLOAT_EQ (input(), 120.0f) << "the unit's report, written after the host's change, replaced it";
+
+    apply (knobsWith ({ { 2, element ("30") } }));
+    EXPECT_FLOAT_EQ (input(), 120.0f) << "the unit's reports of the value written over the change are held back";
+
+    apply (knobsWith ({ { 2, element ("120") } }));
+    apply (knobsWith ({ { 2, element ("35") } }));
+    EXPECT_FLOAT_EQ (input(), 35.0f) << "the unit's confirmation ends the hold";
 }

@@ -43,7 +43,14 @@ namespace
 HostStateSnapshot::Copy PluginProcessor::copyStateForHost()
 {
     // copyState writes the parameter values into the tree before it copies it.
-    return { apvts.copyState(), unitTookConnection() };
+    HostStateSnapshot::Copy copy { apvts.copyState(), unitTookConnection() };
+
+    // While the user's choice is checked, DEVICE_IP names the chosen address and
+    // SERIAL still the unit in use: a save names that unit, address and serial.
+    if (unitBeforeChoice.has_value())
+        copy.tree.setProperty (DEVICE_IP, *unitBeforeChoice, nullptr);
+
+    return copy;
 }
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -130,7 +137,7 @@ void PluginProcessor::finishRestore()
     // reconnect logic applies next gets the restored values whole.
     if (! unitTookConnection())
     {
-        completeRestores (1, false);
+        completeRestores (1, UnitCheck::unconfirmed, {});
         return;
     }
 
@@ -140,22 +147,46 @@ void PluginProcessor::finishRestore()
 
     reconnectPool.addJob ([this, address = apvts.state[DEVICE_IP].toString()]
                           {
-                              const bool unitChecksOut = ! closing.load()
-                                                         && tcpIp->checkConnection (address) != TcpIp::checkSocketFailed
-                                                         && deviceFinder->CheckRightDevice (address) == 1;
+                              const auto check = closing.load() ? UnitCheck::unconfirmed : checkUnitInUse (address);
 
-                              juce::MessageManager::callAsync ([weak = weakThis, unitChecksOut]
+                              juce::MessageManager::callAsync ([weak = weakThis, check, address]
                                                                {
                                                                    if (auto* processor = weak.get())
-                                                                       processor->completeRestores (std::exchange (processor->restoresAwaitingUnitCheck, 0), unitChecksOut);
+                                                                       processor->completeRestores (std::exchange (processor->restoresAwaitingUnitCheck, 0), check, address);
                                                                }); });
 }
 
-void PluginProcessor::completeRestores (int count, bool unitChecksOut)
+// Pool thread.
+PluginProcessor::UnitCheck PluginProcessor::checkUnitInUse (const juce::String& address)
+{
+    const auto connection = tcpIp->checkConnection (address);
+
+    if (connection == TcpIp::checkNoConnection)
+        return UnitCheck::gone;
+
+    // A socket of our own that failed says nothing of the unit.
+    if (connection == TcpIp::checkSocketFailed)
+        return UnitCheck::unconfirmed;
+
+    switch (deviceFinder->CheckRightDevice (address))
+    {
+        case 1:  return UnitCheck::unitInUse;
+        case -2: return UnitCheck::gone; // its "/dinfo" page cannot be had
+        default: return UnitCheck::unconfirmed;
+    }
+}
+
+void PluginProcessor::completeRestores (int count, UnitCheck check, const juce::String& checkedAddress)
 {
     // The unit at the address is the one in use: its knobs count as adopted again.
-    if (unitChecksOut)
+    if (check == UnitCheck::unitInUse)
         pluginInitValue = true;
+
+    // The unit went off before its loss was noticed: the values would go nowhere.
+    // The state says that it is gone, and they wait for the next unit, as when
+    // no unit was in use. A unit applied since the check keeps the connection.
+    if (check == UnitCheck::gone && apvts.state[DEVICE_IP].toString() == checkedAddress)
+        unitLost();
 
     migrateLegacyProperty (BRIGHTNESS_SCREEN_LED, "7");
     migrateLegacyProperty (METER_IMAGE_INDEX, "6");

@@ -385,6 +385,8 @@ void PluginProcessor::applyDeviceKnobs (const DeviceJson::KnobReadings& knobs, b
             continue;
         }
 
+        unitReportAdmitted (id);
+
         // Applying a knob that is as the last datagram left it would change nothing.
         if (knobMemory.isUnchanged (id, reading.value, reading.manualOverride, dragging))
             continue;

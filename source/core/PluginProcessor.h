@@ -57,11 +57,14 @@ public:
     void kickReconnect();
 
     // The user's choice of a unit (chosen from the found units with its serial,
-    // or an address typed): DEVICE_IP names it at once, its TCP check runs on the
-    // reconnect pool, and the outcome is applied on the message thread. A unit
-    // that answers becomes the one to prefer; one that does not gives the unit in
-    // use before back. done hears the outcome, unless a newer choice or a rescan
-    // has been made meanwhile or the processor is gone. Message thread.
+    // or an address typed): DEVICE_IP names it at once, its TCP check and the
+    // reading of its serial from the unit run on the reconnect pool, and the
+    // outcome is applied on the message thread. A unit that answers becomes the
+    // one to prefer, by the serial it gives (else the one chosen with it), and
+    // stays in use while it answers; one that does not gives the unit in use
+    // before back. Until then a save names the unit in use before. done hears
+    // the outcome, unless a newer choice or a rescan has been made meanwhile or
+    // the processor is gone. Message thread.
     void connectToDevice (const juce::String& address, const juce::String& serial, std::function<void (bool answered)> done);
 
     // Forgets the current unit and searches again at once; a choice still being checked is dropped.
@@ -89,6 +92,12 @@ public:
     static constexpr const char* stateTreeType = "ZARNOV";
 
     juce::AudioProcessorValueTreeState apvts;
+
+protected:
+    // Between the admission of the unit's report of a knob and its write, where a
+    // host's thread may change the knob's parameter (see putBackChangeMadeMeanwhile).
+    // Nothing happens here; tests make such a change at this moment.
+    virtual void unitReportAdmitted (int /*knobId*/) {}
 
 private:
     const juce::String deviceName { "ZARNOV" };
@@ -138,6 +147,17 @@ private:
     DeviceKnobMemory knobMemory { apvts };
     juce::Value devicePortValue;
 
+    // Counted on the message thread, bumped by every choice of the user's (when
+    // it starts and when its outcome is applied) and by every rescan: a reconnect
+    // attempt or a check applies its outcome only while the count is the one it
+    // was started with, so the newest choice wins.
+    int connectionGeneration = 0;
+
+    // Message thread: while the user's choice is being checked, the address of
+    // the unit in use before it, to go back to when the chosen one does not answer.
+    // Before the snapshot, whose copies name that unit.
+    std::optional<juce::String> unitBeforeChoice;
+
     HostStateSnapshot stateSnapshot { apvts.state, [this] { return copyStateForHost(); } };
     // The device settings file: decided under the lock, written outside it by
     // one thread at a time, which writes the newest text before it stops.
@@ -158,24 +178,20 @@ private:
     // CONNECTION when a unit merely answers).
     bool unitTookConnection() const;
 
-    // Counted on the message thread, bumped by every choice of the user's (when
-    // it starts and when its outcome is applied) and by every rescan: a reconnect
-    // attempt or a check applies its outcome only while the count is the one it
-    // was started with, so the newest choice wins.
-    int connectionGeneration = 0;
-
-    // Message thread: while the user's choice is being checked, the address of
-    // the unit in use before it, to go back to when the chosen one does not answer.
-    std::optional<juce::String> unitBeforeChoice;
-
     // A connection's steps before and after its TCP check, which is made on the pool.
     bool startConnection (const juce::String& address);
     void applyConnectionCheck (const juce::String& address, bool answered);
     void preferUnit (const juce::String& serial);
     void applyChoiceOutcome (const juce::String& address, const juce::String& serial, bool answered);
 
+    // Message thread: an attempt started with this generation still applies what it finds.
+    bool attemptIsCurrent (int generation) const;
     void attemptReconnect (int generation);
-    void applyReconnectResult (const juce::String& address, const juce::String& serial, int port, bool answered);
+    void applyReconnectResult (const juce::String& address, const juce::String& serial, int port, bool portShown, bool answered);
+
+    // Message thread: the unit in use no longer answers. The state says so, and
+    // the search for it begins at once.
+    void unitLost();
     void checkPortAfterBroadcast (const juce::String& address);
     void checkReachabilityAfterDataChange();
 
@@ -202,8 +218,17 @@ private:
 
     // Host state and the device settings file.
     HostStateSnapshot::Copy copyStateForHost();
+    // What the check of the unit in use found when a state was restored.
+    enum class UnitCheck
+    {
+        unconfirmed, // no unit in use to check, another unit or page at its address, or a socket of ours failed
+        unitInUse,   // the unit at the address is the one in use
+        gone         // nothing answers at the address, or its "/dinfo" page cannot be had
+    };
+
     void finishRestore();
-    void completeRestores (int count, bool unitChecksOut);
+    UnitCheck checkUnitInUse (const juce::String& address);
+    void completeRestores (int count, UnitCheck check, const juce::String& checkedAddress);
     void migrateLegacyProperty (const juce::Identifier& legacyProperty, const juce::String& parameterId);
     void saveDeviceSettings (const juce::ValueTree& savedState, const juce::String& identifiedSerial);
 

@@ -57,7 +57,9 @@ void PluginProcessor::timerCallback()
 
 void PluginProcessor::kickReconnect()
 {
-    if (closing.load() || reconnectPending.exchange (true))
+    // While the user's choice is checked its outcome starts the next attempt: one
+    // begun now would only check the chosen address a second time.
+    if (unitBeforeChoice.has_value() || closing.load() || reconnectPending.exchange (true))
         return;
 
     reconnectPool.addJob ([this, generation = connectionGeneration]
@@ -66,8 +68,22 @@ void PluginProcessor::kickReconnect()
                               reconnectPending = false; });
 }
 
+bool PluginProcessor::attemptIsCurrent (int generation) const
+{
+    return connectionGeneration == generation && ! unitBeforeChoice.has_value();
+}
+
 void PluginProcessor::attemptReconnect (int generation)
 {
+    // A unit that the user chose meanwhile, or a rescan, wins over what this
+    // attempt finds with what it knew before; each starts an attempt of its own.
+    // So neither its search's posts nor its result land once it is overtaken.
+    const PostCondition stillWanted = [weak = weakThis, generation]
+    {
+        auto* processor = weak.get();
+        return processor != nullptr && processor->attemptIsCurrent (generation);
+    };
+
     // What the message thread last wrote, read through copies: never the tree itself.
     const auto storedAddress = rootMirror.address();
     juce::String preferredSerial;
@@ -94,7 +110,7 @@ void PluginProcessor::attemptReconnect (int generation)
 
     if (address.isEmpty())
     {
-        if (closing.load() || deviceFinder->findDevice() == -1 || closing.load())
+        if (closing.load() || deviceFinder->findDevice (stillWanted) == -1 || closing.load())
             return;
 
         std::vector<std::pair<juce::String, juce::String>> candidates;
@@ -152,7 +168,8 @@ void PluginProcessor::attemptReconnect (int generation)
     if (closing.load())
         return;
 
-    const auto port = deviceFinder->getPortFromInfo (address);
+    // Read without publishing: the result publishes it, if it still applies.
+    const auto portReading = deviceFinder->readPortFromInfo (address);
 
     if (closing.load())
         return;
@@ -163,24 +180,22 @@ void PluginProcessor::attemptReconnect (int generation)
     if (closing.load())
         return;
 
-    // A unit that the user chose meanwhile, or a rescan, wins over what this
-    // attempt found with what it knew before; each starts an attempt of its own.
-    juce::MessageManager::callAsync ([weak = weakThis, address, serial, port, answered, generation]
+    juce::MessageManager::callAsync ([weak = weakThis, stillWanted, address, serial, port = portReading.port, portShown = portReading.shown, answered]
                                      {
-                                         auto* processor = weak.get();
-
-                                         if (processor != nullptr && processor->connectionGeneration == generation && ! processor->unitBeforeChoice.has_value())
-                                             processor->applyReconnectResult (address, serial, port, answered); });
+                                         if (stillWanted())
+                                             weak->applyReconnectResult (address, serial, port, portShown, answered); });
 }
 
-void PluginProcessor::applyReconnectResult (const juce::String& address, const juce::String& serial, int port, bool answered)
+void PluginProcessor::applyReconnectResult (const juce::String& address, const juce::String& serial, int port, bool portShown, bool answered)
 {
     auto& state = apvts.state;
     applyingReconnect = true;
 
     state.setProperty (DEVICE_IP, address, nullptr);
 
-    if (port > 0)
+    // A page that shows no port, or none at all, says so too (the data receiver
+    // then waits); a page without digits there changes nothing.
+    if (portShown)
         state.setProperty (DEVICE_PORT, port, nullptr);
 
     // "Error" is no serial: written into SERIAL it would be saved with the host
@@ -382,14 +397,18 @@ void PluginProcessor::checkReachabilityAfterDataChange()
                                                                    auto* processor = weak.get();
 
                                                                    // A unit applied meanwhile was not the one found unreachable.
-                                                                   if (processor == nullptr || processor->apvts.state[DEVICE_IP].toString() != address)
-                                                                       return;
-
-                                                                   processor->currentIp.clear();
-                                                                   processor->apvts.state.setProperty (CONNECTION, false, nullptr);
-                                                                   processor->apvts.state.setProperty (DEVICE_FINDER_SEARCHING, true, nullptr);
-                                                                   processor->lastReconnectMs = 0;
-                                                                   processor->kickReconnect();
+                                                                   if (processor != nullptr && processor->apvts.state[DEVICE_IP].toString() == address)
+                                                                       processor->unitLost();
                                                                }); });
+}
+
+void PluginProcessor::unitLost()
+{
+    // DEVICE_IP keeps the address: the next attempt tries it first.
+    currentIp.clear();
+    apvts.state.setProperty (CONNECTION, false, nullptr);
+    apvts.state.setProperty (DEVICE_FINDER_SEARCHING, true, nullptr);
+    lastReconnectMs = 0;
+    kickReconnect();
 }
 } // namespace VRN

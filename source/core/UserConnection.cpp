@@ -8,6 +8,7 @@
 
 #include "../device/StateIdentifiers.h"
 
+#include <vrn_device_finder/vrn_device_finder.h>
 #include <vrn_tcp_ip/vrn_tcp_ip.h>
 
 namespace VRN
@@ -41,7 +42,15 @@ void PluginProcessor::connectToDevice (const juce::String& address, const juce::
                           {
                               const auto answered = ! closing.load() && tcpIp->checkConnection (address) > 0;
 
-                              juce::MessageManager::callAsync ([weak = weakThis, address, serial, generation, answered, done]
+                              // The unit names itself: a typed address, or a unit that
+                              // broadcasts cannot reach, is in no list, and a list may be
+                              // older than the unit now at the address.
+                              auto unitSerial = answered && ! closing.load() ? deviceFinder->GetSerialFromDevice (address) : juce::String();
+
+                              if (unitSerial == "Error" || unitSerial.isEmpty())
+                                  unitSerial = serial;
+
+                              juce::MessageManager::callAsync ([weak = weakThis, address, unitSerial, generation, answered, done]
                                                                {
                                                                    auto* processor = weak.get();
 
@@ -49,7 +58,7 @@ void PluginProcessor::connectToDevice (const juce::String& address, const juce::
                                                                    if (processor == nullptr || generation != processor->connectionGeneration)
                                                                        return;
 
-                                                                   processor->applyChoiceOutcome (address, serial, answered);
+                                                                   processor->applyChoiceOutcome (address, unitSerial, answered);
                                                                    done (answered);
                                                                }); });
 }
@@ -68,6 +77,7 @@ void PluginProcessor::applyChoiceOutcome (const juce::String& address, const juc
 
     if (answered)
     {
+        // The attempts that follow confirm the chosen unit by this serial.
         preferUnit (serial);
         kickReconnect();
         return;

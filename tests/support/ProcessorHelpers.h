@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,14 @@ inline juce::MemoryBlock hostStateWith (const juce::String& serial, const std::m
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (root, block);
     return block;
+}
+
+// The state that a host saves, as its XML.
+inline std::unique_ptr<juce::XmlElement> savedStateOf (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }
 
 // The paths of the knob requests that reached the unit, in order.

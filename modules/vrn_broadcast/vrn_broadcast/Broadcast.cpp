@@ -64,13 +64,18 @@ Broadcast::~Broadcast()
 }
 
 //==============================================================================
-int Broadcast::broadcastToAllInterfaces()
+int Broadcast::broadcastToAllInterfaces (PostCondition stillWanted)
 {
     // Two cycles would refill the same lists and both want port 4028.
     const juce::ScopedLock cycle (cycleLock);
 
     if (stopping.load())
         return -1;
+
+    {
+        const juce::ScopedLock sl (listLock);
+        cycleStillWanted = std::move (stillWanted);
+    }
 
     logToFile (1, "Start Broadcast To All Interfaces", VRN_LOG_SOURCE_FILE, 63, deviceName.toStdString());
     publishPropertyAsync (StateIdentifiers::BROADCAST, true);
@@ -127,7 +132,7 @@ juce::uint32 Broadcast::broadcastAddressOf (const Platform::LocalIpv4Address& ro
 void Broadcast::handleJobDone (bool ok, std::atomic<int>& pendingJobs)
 {
     if (ok)
-        publishPropertyAsync (StateIdentifiers::CONNECTION, 1);
+        publishPropertyAsync (StateIdentifiers::CONNECTION, 1, true);
 
     // The last job publishes before it lets the count reach 0, so that the waiting
     // cycle returns only once the cycle's list is on its way to the tree. When the
@@ -289,7 +294,7 @@ bool Broadcast::recordReply (const juce::String& reply, juce::uint32 senderAddre
 
     if (treeSerial.isEmpty())
     {
-        publishPropertyAsync (StateIdentifiers::SERIAL, serial);
+        publishPropertyAsync (StateIdentifiers::SERIAL, serial, true);
         lastIp = ip;
     }
 
@@ -301,25 +306,33 @@ bool Broadcast::recordReply (const juce::String& reply, juce::uint32 senderAddre
 }
 
 //==============================================================================
-void Broadcast::publishPropertyAsync (const juce::Identifier& property, const juce::var& value)
+void Broadcast::publishPropertyAsync (const juce::Identifier& property, const juce::var& value, bool onlyWhileWanted)
 {
-    if (isMessageThread())
-    {
-        root->setProperty (property, value, nullptr);
-        return;
-    }
-
     juce::ValueTree target;
+    PostCondition stillWanted;
 
     {
         const juce::ScopedLock sl (listLock);
         target = postTarget;
+
+        if (onlyWhileWanted)
+            stillWanted = cycleStillWanted;
+    }
+
+    if (isMessageThread())
+    {
+        if (stillWanted == nullptr || stillWanted())
+            root->setProperty (property, value, nullptr);
+
+        return;
     }
 
     // The post holds the tree, not the broadcaster: it lands even when the
     // broadcaster is gone by then.
-    postTreeChange (target, [property, value] (juce::ValueTree& tree)
-                    { tree.setProperty (property, value, nullptr); });
+    postTreeChange (
+        target, [property, value] (juce::ValueTree& tree)
+        { tree.setProperty (property, value, nullptr); },
+        std::move (stillWanted));
 }
 
 void Broadcast::publishListSnapshotAsync()

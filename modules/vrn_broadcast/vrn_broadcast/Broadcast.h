@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/TreePost.h"
 #include "platform/LocalAddresses.h"
 
 #include <atomic>
@@ -40,8 +41,10 @@ public:
     // Runs one broadcast cycle and returns when every job of it has reported:
     // 1 when at least one job ran, -1 when there was no local broadcast address.
     // Blocks for a second or more, so never call it on the message thread. A call
-    // made while another thread's cycle runs waits for that cycle to end.
-    int broadcastToAllInterfaces();
+    // made while another thread's cycle runs waits for that cycle to end. The
+    // unit that the cycle names (SERIAL, CONNECTION) lands only while stillWanted
+    // holds; the found-units list and the cycle's own flags land in any case.
+    int broadcastToAllInterfaces (PostCondition stillWanted = {});
 
     // Ends the listening of every job early from now on, and starts no further
     // cycle (it returns -1): the broadcaster's owner is going away.
@@ -121,6 +124,9 @@ private:
     juce::String treeSerial;
     juce::ValueTree postTarget;
 
+    // The condition of the latest cycle, under listLock.
+    PostCondition cycleStillWanted;
+
     std::unique_ptr<Platform::LocalAddressTable> addressTable;
     juce::CriticalSection cycleLock;
     std::atomic<bool> stopping { false };
@@ -136,7 +142,7 @@ private:
 
     std::vector<Probe> collectBroadcastAddresses() const;
 
-    void publishPropertyAsync (const juce::Identifier& property, const juce::var& value);
+    void publishPropertyAsync (const juce::Identifier& property, const juce::var& value, bool onlyWhileWanted = false);
     void publishListSnapshotAsync();
     void refreshTreeCopies();
 

@@ -74,79 +74,79 @@ DeviceFinder::~DeviceFinder()
 }
 
 //==============================================================================
-int DeviceFinder::findDevice()
+int DeviceFinder::findDevice (const PostCondition& stillWanted)
 {
-    publishProperty (SEARCHING_DEVICE_NUMBER, 1);
+    publishProperty (SEARCHING_DEVICE_NUMBER, 1, stillWanted);
 
     juce::String storedAddress;
 
-    if (checkStoredIp (storedAddress) == 1)
+    if (checkStoredIp (storedAddress, stillWanted) == 1)
     {
         log (35, "Device gefunden ", 161);
 
         if (const auto serial = GetSerialFromDevice (storedAddress); serial != "Error")
-            publishProperty (SERIAL, serial);
+            publishProperty (SERIAL, serial, stillWanted);
 
-        publishProperty (DEVICE_PORT, getPortFromInfo (storedAddress));
-        publishProperty (DEVICE_FINDER, false);
-        publishProperty (CONNECTION, true);
-        publishProperty (DEVICE_CHECKER, false);
-        publishProperty (DEVICE_FINDER_RESULT, 1);
-        publishProperty (DEVICE_FINDER_SEARCHING, false);
+        publishProperty (DEVICE_PORT, readPortFromInfo (storedAddress).port, stillWanted);
+        publishProperty (DEVICE_FINDER, false, stillWanted);
+        publishProperty (CONNECTION, true, stillWanted);
+        publishProperty (DEVICE_CHECKER, false, stillWanted);
+        publishProperty (DEVICE_FINDER_RESULT, 1, stillWanted);
+        publishProperty (DEVICE_FINDER_SEARCHING, false, stillWanted);
         return 1;
     }
 
     juce::String chosenAddress;
-    const auto result = searchViaBroadcast (chosenAddress);
+    const auto result = searchViaBroadcast (chosenAddress, stillWanted);
 
     if (result == 1)
     {
         log (35, " Mit Broadcast Device gefunden ", 184);
 
         if (const auto serial = GetSerialFromDevice (chosenAddress); serial != "Error")
-            publishProperty (SERIAL, serial);
+            publishProperty (SERIAL, serial, stillWanted);
 
-        publishProperty (DEVICE_PORT, getPortFromInfo (chosenAddress));
-        publishProperty (DEVICE_FINDER, false);
-        publishProperty (CONNECTION, true);
-        publishProperty (DEVICE_FINDER_RESULT, 1);
-        publishProperty (DEVICE_FINDER_SEARCHING, false);
+        publishProperty (DEVICE_PORT, readPortFromInfo (chosenAddress).port, stillWanted);
+        publishProperty (DEVICE_FINDER, false, stillWanted);
+        publishProperty (CONNECTION, true, stillWanted);
+        publishProperty (DEVICE_FINDER_RESULT, 1, stillWanted);
+        publishProperty (DEVICE_FINDER_SEARCHING, false, stillWanted);
         return 1;
     }
 
     if (result == 10 || result == 12)
     {
-        publishProperty (SERIAL_ALERT_WRONG_SERIAL, true);
-        publishProperty (DEVICE_FINDER_RESULT, 1);
-        publishProperty (DEVICE_FINDER_SEARCHING, false);
+        publishProperty (SERIAL_ALERT_WRONG_SERIAL, true, stillWanted);
+        publishProperty (DEVICE_FINDER_RESULT, 1, stillWanted);
+        publishProperty (DEVICE_FINDER_SEARCHING, false, stillWanted);
         return 1;
     }
 
     if (result == -10)
     {
-        publishProperty (DEVICE_FINDER, false);
-        publishProperty (DEVICE_FINDER_RESULT, -1);
-        publishProperty (DEVICE_FINDER_SEARCHING, false);
+        publishProperty (DEVICE_FINDER, false, stillWanted);
+        publishProperty (DEVICE_FINDER_RESULT, -1, stillWanted);
+        publishProperty (DEVICE_FINDER_SEARCHING, false, stillWanted);
         return -1;
     }
 
     if (const auto values = treeValues(); values.server && values.pluginCount > 1)
     {
         juce::String ignored;
-        searchViaBroadcast (ignored);
+        searchViaBroadcast (ignored, stillWanted);
     }
 
-    publishProperty (DEVICE_FINDER_SEARCHING, false);
+    publishProperty (DEVICE_FINDER_SEARCHING, false, stillWanted);
     return -1;
 }
 
 int DeviceFinder::checkStoredIp()
 {
     juce::String storedAddress;
-    return checkStoredIp (storedAddress);
+    return checkStoredIp (storedAddress, {});
 }
 
-int DeviceFinder::checkStoredIp (juce::String& storedAddress)
+int DeviceFinder::checkStoredIp (juce::String& storedAddress, const PostCondition& stillWanted)
 {
     storedAddress = treeValues().deviceIp;
 
@@ -169,7 +169,7 @@ int DeviceFinder::checkStoredIp (juce::String& storedAddress)
     log (121, "Could load a ip and a device is answering but has not the right device name or serial number", 400);
 
     if (GetSerialFromDevice (storedAddress) == "Error")
-        publishProperty (DEVICE_IP, juce::String());
+        publishProperty (DEVICE_IP, juce::String(), stillWanted);
 
     return -1;
 }
@@ -177,12 +177,12 @@ int DeviceFinder::checkStoredIp (juce::String& storedAddress)
 int DeviceFinder::searchViaBroadcast()
 {
     juce::String chosenAddress;
-    return searchViaBroadcast (chosenAddress);
+    return searchViaBroadcast (chosenAddress, {});
 }
 
-int DeviceFinder::searchViaBroadcast (juce::String& chosenAddress)
+int DeviceFinder::searchViaBroadcast (juce::String& chosenAddress, const PostCondition& stillWanted)
 {
-    if (broadcast->broadcastToAllInterfaces() < 1)
+    if (broadcast->broadcastToAllInterfaces (stillWanted) < 1)
         return -1;
 
     juce::StringArray addresses;
@@ -198,7 +198,7 @@ int DeviceFinder::searchViaBroadcast (juce::String& chosenAddress)
     {
         const auto address = addresses[0];
         tcpIp->setIp (address);
-        publishProperty (DEVICE_IP, address);
+        publishProperty (DEVICE_IP, address, stillWanted);
 
         if (isDeviceReachable (address) < 1)
             return -2;
@@ -208,7 +208,7 @@ int DeviceFinder::searchViaBroadcast (juce::String& chosenAddress)
         if (serial == "Error")
             return -1;
 
-        publishProperty (SERIAL, serial);
+        publishProperty (SERIAL, serial, stillWanted);
         chosenAddress = address;
         return 1;
     }
@@ -231,13 +231,13 @@ int DeviceFinder::searchViaBroadcast (juce::String& chosenAddress)
         if (expectedSerial.isEmpty() || expectedSerial == serial)
         {
             tcpIp->setIp (address);
-            publishProperty (DEVICE_IP, address);
-            publishProperty (SERIAL, serial);
+            publishProperty (DEVICE_IP, address, stillWanted);
+            publishProperty (SERIAL, serial, stillWanted);
             chosenAddress = address;
             return 1;
         }
 
-        rememberOtherUnitAsync (serial);
+        rememberOtherUnitAsync (serial, stillWanted);
     }
 
     return expectedSerial.isNotEmpty() ? 12 : 10;
@@ -432,30 +432,38 @@ void DeviceFinder::valueTreeRedirected (juce::ValueTree&)
     copyTreeValues();
 }
 
-void DeviceFinder::publishProperty (const juce::Identifier& property, const juce::var& value) const
+void DeviceFinder::publishProperty (const juce::Identifier& property, const juce::var& value, const PostCondition& stillWanted) const
 {
     if (isMessageThread())
     {
-        stateTree.setProperty (property, value, nullptr);
+        if (stillWanted == nullptr || stillWanted())
+            stateTree.setProperty (property, value, nullptr);
+
         return;
     }
 
-    postTreeChange (treeValues().tree, [property, value] (juce::ValueTree& tree)
-                    { tree.setProperty (property, value, nullptr); });
+    postTreeChange (
+        treeValues().tree, [property, value] (juce::ValueTree& tree)
+        { tree.setProperty (property, value, nullptr); },
+        stillWanted);
 }
 
-void DeviceFinder::rememberOtherUnitAsync (const juce::String& serial) const
+void DeviceFinder::rememberOtherUnitAsync (const juce::String& serial, const PostCondition& stillWanted) const
 {
     if (isMessageThread())
     {
-        rememberOtherUnit (stateTree, serial);
+        if (stillWanted == nullptr || stillWanted())
+            rememberOtherUnit (stateTree, serial);
+
         return;
     }
 
     // Looked up when the post lands, so that two searches whose posts are both
     // still queued cannot each add the same unit.
-    postTreeChange (treeValues().tree, [serial] (juce::ValueTree& tree)
-                    { rememberOtherUnit (tree, serial); });
+    postTreeChange (
+        treeValues().tree, [serial] (juce::ValueTree& tree)
+        { rememberOtherUnit (tree, serial); },
+        stillWanted);
 }
 
 void DeviceFinder::rememberOtherUnit (juce::ValueTree& root, const juce::String& serial)

@@ -21,8 +21,10 @@ public:
     ~DeviceFinder() override;
 
     // The whole search: 1 when a unit was confirmed or chosen, or units answered
-    // without the expected serial; -1 when none was.
-    int findDevice();
+    // without the expected serial; -1 when none was. What it publishes lands only
+    // while stillWanted holds (asked on the message thread): a search overtaken
+    // meanwhile leaves the tree as it is.
+    int findDevice (const PostCondition& stillWanted = {});
 
     // The serial number on the unit's "/dinfo" page (possibly empty), or "Error".
     juce::String GetSerialFromDevice (const juce::String& address);
@@ -101,11 +103,11 @@ private:
 
     // The same tests on the address a search is working on.
     int isDeviceReachable (const juce::String& address);
-    int checkStoredIp (juce::String& storedAddress);
-    int searchViaBroadcast (juce::String& chosenAddress);
+    int checkStoredIp (juce::String& storedAddress, const PostCondition& stillWanted);
+    int searchViaBroadcast (juce::String& chosenAddress, const PostCondition& stillWanted);
 
-    void publishProperty (const juce::Identifier& property, const juce::var& value) const;
-    void rememberOtherUnitAsync (const juce::String& serial) const;
+    void publishProperty (const juce::Identifier& property, const juce::var& value, const PostCondition& stillWanted = {}) const;
+    void rememberOtherUnitAsync (const juce::String& serial, const PostCondition& stillWanted) const;
     void log (int code, const juce::String& message, int line) const;
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
