@@ -193,8 +193,8 @@ void PluginProcessor::applyReconnectResult (const juce::String& address, const j
 
     state.setProperty (DEVICE_IP, address, nullptr);
 
-    // A page that shows no port, or none at all, says so too (the data receiver
-    // then waits); a page without digits there changes nothing.
+    // What the unit's "/info" page showed, a failed read as -1 (the data
+    // receiver then waits); a page that shows nothing there leaves the port.
     if (portShown)
         state.setProperty (DEVICE_PORT, port, nullptr);
 
