@@ -507,13 +507,9 @@ TEST_F (HostStateWithUnitTest, RestoreWhileConnectedSendsEveryParameterAndIgnore
     runMessageLoopFor (100);
 
     std::set<std::string> sentIds;
-    for (const auto& request : unit.requests())
-    {
-        juce::StringArray fields;
-        fields.addTokens (juce::String (request.path).fromFirstOccurrenceOf ("?", false, false), "/", "");
-        for (int i = 0; i + 1 < fields.size(); i += 2)
-            sentIds.insert (fields[i].toStdString());
-    }
+    for (const auto& path : knobRequestsTo (unit))
+        for (const auto& [id, value] : knobPairsOf (path))
+            sentIds.insert (id);
     EXPECT_EQ (sentIds.size(), 20u) << "all parameters are sent, not only the changed ones";
 
     processor->processDeviceJson (R"({"knobs": [[7, 0, 0, 0, 0]]})", address);
@@ -537,6 +533,67 @@ TEST_F (HostStateWithUnitTest, ARestoreReturnsAtOnceWhileTheUnitInUseHasGoneSile
 
     EXPECT_LT (tookMs, 1000.0) << "a host restoring on its message thread waits on the network";
     EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("0")->load(), 42.0f);
+}
+
+// The restore's check of the unit in use decides where the values go: to the
+// unit at once, or, when no unit answers at its address, to the next unit that
+// the reconnect logic applies, the unit being counted gone at once.
+TEST_F (HostStateWithUnitTest, ARestoreSendsAtOnceOnlyWhileAUnitAnswersAtTheAddressInUse)
+{
+    struct Case
+    {
+        const char* what;
+        UnitFault fault;
+        const char* serialInUse;
+        bool sentAtOnce;
+    };
+
+    const Case cases[] = {
+        { "the unit in use answers", UnitFault::none, "ZN00000001", true },
+        { "another unit of the model answers there", UnitFault::none, "ZN00000077", true },
+        { "nothing takes the connection", UnitFault::refuseConnections, "ZN00000001", false },
+        { "the connection is taken and never answered", UnitFault::acceptAndNeverAnswer, "ZN00000001", false },
+        { "a page that no unit gives", UnitFault::shortDinfo, "ZN00000001", false },
+    };
+
+    ASSERT_EQ (unit.config().serial, "ZN00000001");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        HttpPortEnvironment port (unit.httpPort());
+        processor = std::make_unique<VRN::PluginProcessor>();
+        showConnected();
+        processor->apvts.state.setProperty (SERIAL, c.serialInUse, nullptr);
+        unit.clearRequests();
+        unit.setFault (c.fault);
+
+        const auto block = hostStateWith ({}, { { "0", 42.0 } });
+        processor->setStateInformation (block.getData(), (int) block.getSize());
+
+        // The restored change itself goes out as any change does; the full resend sends all twenty.
+        const auto resent = [&]
+        {
+            std::set<std::string> ids;
+
+            for (const auto& path : knobRequestsTo (unit))
+                for (const auto& [id, value] : knobPairsOf (path))
+                    ids.insert (id);
+
+            return ids.size() == 20;
+        };
+
+        const auto countedGone = [&] { return ! (bool) processor->apvts.state[CONNECTION] && processor->currentIp.isEmpty(); };
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return resent() || countedGone(); },
+                                          10000));
+        runMessageLoopFor (100);
+
+        EXPECT_EQ (resent(), c.sentAtOnce);
+        EXPECT_EQ (countedGone(), ! c.sentAtOnce);
+        unit.setFault (UnitFault::none);
+        processor.reset();
+    }
 }
 
 TEST_F (HostStateWithUnitTest, AUnitThatTakesTheConnectionIsTheOneTheSavedStateNames)

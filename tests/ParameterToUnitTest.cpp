@@ -18,19 +18,6 @@ using namespace TestSupport;
 
 namespace
 {
-// Splits "/knob?a/b/c/d" into its id/value pairs.
-std::map<std::string, std::string> pairsOf (const std::string& path)
-{
-    std::map<std::string, std::string> pairs;
-    juce::StringArray fields;
-    fields.addTokens (juce::String (path).fromFirstOccurrenceOf ("?", false, false), "/", "");
-
-    for (int i = 0; i + 1 < fields.size(); i += 2)
-        pairs[fields[i].toStdString()] = fields[i + 1].toStdString();
-
-    return pairs;
-}
-
 class ParameterToUnitTest : public testing::Test
 {
 protected:
@@ -74,7 +61,7 @@ protected:
         std::map<std::string, std::string> merged;
 
         for (const auto& request : unit.requests())
-            for (const auto& [id, value] : pairsOf (request.path))
+            for (const auto& [id, value] : knobPairsOf (request.path))
                 merged[id] = value;
 
         return merged;
@@ -164,7 +151,7 @@ TEST_F (ParameterToUnitTest, ModeIsResentWithTheDualMonoOffset)
     processor->dualMonoMode = true;
     processor->sendModeToDevice();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return unit.requests().size() == 2; }, 2000));
-    EXPECT_EQ (pairsOf (unit.requests().back().path), (std::map<std::string, std::string> { { "10", "19" } }));
+    EXPECT_EQ (knobPairsOf (unit.requests().back().path), (std::map<std::string, std::string> { { "10", "19" } }));
 }
 
 TEST_F (ParameterToUnitTest, FoundUnitsListDoesNotRedirectTheKnobs)

@@ -221,9 +221,9 @@ private:
     // What the check of the unit in use found when a state was restored.
     enum class UnitCheck
     {
-        unconfirmed, // no unit in use to check, another unit or page at its address, or a socket of ours failed
+        unconfirmed, // no unit in use to check, another unit at its address, or a socket of ours failed
         unitInUse,   // the unit at the address is the one in use
-        gone         // nothing answers at the address, or its "/dinfo" page cannot be had
+        gone         // no unit answers at the address: no connection, or no "/dinfo" page that a unit gives
     };
 
     void finishRestore();

@@ -46,6 +46,19 @@ inline std::unique_ptr<juce::XmlElement> savedStateOf (juce::AudioProcessor& pro
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }
 
+// Splits "/knob?a/b/c/d" into its id/value pairs.
+inline std::map<std::string, std::string> knobPairsOf (const std::string& path)
+{
+    std::map<std::string, std::string> pairs;
+    juce::StringArray fields;
+    fields.addTokens (juce::String (path).fromFirstOccurrenceOf ("?", false, false), "/", "");
+
+    for (int i = 0; i + 1 < fields.size(); i += 2)
+        pairs[fields[i].toStdString()] = fields[i + 1].toStdString();
+
+    return pairs;
+}
+
 // The paths of the knob requests that reached the unit, in order.
 inline std::vector<std::string> knobRequestsTo (const SimulatedUnit& unit)
 {
