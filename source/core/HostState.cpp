@@ -170,9 +170,12 @@ PluginProcessor::UnitCheck PluginProcessor::checkUnitInUse (const juce::String& 
 
     switch (deviceFinder->CheckRightDevice (address))
     {
-        case 1:  return UnitCheck::unitInUse;
-        case 2:  return UnitCheck::unconfirmed; // another unit of the model: the connection state decides, as ever
-        default: return UnitCheck::gone;        // no "/dinfo" page, or none that a unit gives
+        case 1:
+            return UnitCheck::unitInUse;
+        case 2:
+            return UnitCheck::unconfirmed; // another unit of the model: the connection state decides, as ever
+        default:
+            return UnitCheck::gone; // no "/dinfo" page, or none that a unit gives
     }
 }
 
