@@ -405,20 +405,28 @@ TEST_F (ReconnectTest, ResultArrivingAfterTheProcessorIsGoneReachesNoOtherInstan
     ProcessorRoom room;
     auto* first = &room.make (std::make_unique<CountingAddressTable> (cycles));
     first->apvts.state.setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
-    ASSERT_TRUE (unit.waitForRequests (pagesReadByAnAttempt, std::chrono::seconds (10)));
 
-    // An attempt posts its result as the last thing its job does, and a kick
-    // queues a new attempt only once the job has ended: when the new attempt asks
-    // the unit for a page, the result is on its way (the message loop does not run).
-    bool resultPosted = false;
-
-    for (int tries = 0; tries < 200 && ! resultPosted; ++tries)
+    // A kick queues a new attempt only once the job before has ended (here the
+    // constructor's own, which may still run), and an attempt posts its result as
+    // the last thing its job does. So when the attempt after the one for the unit
+    // asks the unit for a page, that one's result is on its way (the message loop
+    // does not run).
+    const auto kickUntilTheUnitHasReceived = [&] (std::size_t requests)
     {
-        first->kickReconnect();
-        resultPosted = unit.waitForRequests (pagesReadByAnAttempt + 1, std::chrono::milliseconds (50));
-    }
+        for (int tries = 0; tries < 400; ++tries)
+        {
+            first->kickReconnect();
 
-    ASSERT_TRUE (resultPosted);
+            if (unit.waitForRequests (requests, std::chrono::milliseconds (50)))
+                return true;
+        }
+
+        return false;
+    };
+
+    ASSERT_TRUE (kickUntilTheUnitHasReceived (1));
+    ASSERT_TRUE (unit.waitForRequests (pagesReadByAnAttempt, std::chrono::seconds (10)));
+    ASSERT_TRUE (kickUntilTheUnitHasReceived (pagesReadByAnAttempt + 1));
 
     // The next instance, where the first one was; its own search finds no unit.
     auto* second = &room.make (std::make_unique<CountingAddressTable> (cycles));
