@@ -561,10 +561,16 @@ TEST_F (HostStateWithUnitTest, ARestoreSendsAtOnceOnlyWhileAUnitAnswersAtTheAddr
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        // Connected by an attempt of its own, whose result is applied before the
+        // unit changes: nothing of the network is on its way any more.
         HttpPortEnvironment port (unit.httpPort());
         processor = std::make_unique<VRN::PluginProcessor>();
-        showConnected();
-        processor->apvts.state.setProperty (SERIAL, c.serialInUse, nullptr);
+        auto& state = processor->apvts.state;
+        state.setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return processor->currentIp == juce::String (unit.address()) && (bool) state[CONNECTION]; },
+                                          10000));
+        state.setProperty (SERIAL, c.serialInUse, nullptr);
         unit.clearRequests();
         unit.setFault (c.fault);
 
@@ -583,7 +589,7 @@ TEST_F (HostStateWithUnitTest, ARestoreSendsAtOnceOnlyWhileAUnitAnswersAtTheAddr
             return ids.size() == 20;
         };
 
-        const auto countedGone = [&] { return ! (bool) processor->apvts.state[CONNECTION] && processor->currentIp.isEmpty(); };
+        const auto countedGone = [&] { return ! (bool) state[CONNECTION] && processor->currentIp.isEmpty(); };
         ASSERT_TRUE (runMessageLoopUntil ([&]
                                           { return resent() || countedGone(); },
                                           10000));
