@@ -14,6 +14,11 @@ namespace VRN
 // chosen by the user, a rescan). An empty condition always holds.
 using PostCondition = std::function<bool()>;
 
+inline bool stillHolds (const PostCondition& condition)
+{
+    return condition == nullptr || condition();
+}
+
 // Posts a change of the state tree from another thread to the message thread.
 // The tree's handle travels inside a shared pointer: moving a juce::ValueTree
 // (as a lambda capture is moved into the queue) updates its shared object's
@@ -25,7 +30,7 @@ void postTreeChange (const juce::ValueTree& tree, Change&& change, PostCondition
     auto held = std::make_shared<juce::ValueTree> (tree);
     juce::MessageManager::callAsync ([held, change = std::forward<Change> (change), stillWanted = std::move (stillWanted)]() mutable
                                      {
-                                         if (stillWanted == nullptr || stillWanted())
+                                         if (stillHolds (stillWanted))
                                              change (*held); });
 }
 } // namespace VRN

@@ -321,7 +321,7 @@ void Broadcast::publishPropertyAsync (const juce::Identifier& property, const ju
 
     if (isMessageThread())
     {
-        if (stillWanted == nullptr || stillWanted())
+        if (stillHolds (stillWanted))
             root->setProperty (property, value, nullptr);
 
         return;

@@ -436,7 +436,7 @@ void DeviceFinder::publishProperty (const juce::Identifier& property, const juce
 {
     if (isMessageThread())
     {
-        if (stillWanted == nullptr || stillWanted())
+        if (stillHolds (stillWanted))
             stateTree.setProperty (property, value, nullptr);
 
         return;
@@ -452,7 +452,7 @@ void DeviceFinder::rememberOtherUnitAsync (const juce::String& serial, const Pos
 {
     if (isMessageThread())
     {
-        if (stillWanted == nullptr || stillWanted())
+        if (stillHolds (stillWanted))
             rememberOtherUnit (stateTree, serial);
 
         return;
