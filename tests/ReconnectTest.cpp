@@ -235,8 +235,11 @@ protected:
 
         if (restore == RestoreMade::beforeTheLossIsNoticed)
         {
-            // The restore's own check of the unit finds it gone, and says so at once.
+            // The restore's own check of the unit finds it gone, says so at once,
+            // and searches: the stored unit refuses, so discovery runs.
+            const auto cyclesBefore = cycles->get();
             EXPECT_TRUE (countedGone()) << "the unit still counts as connected";
+            EXPECT_TRUE (cycles->waitFor (cyclesBefore + 1, 5000)) << "no search began";
 
             // Then, or in any case, the data's heartbeat gives up on it.
             tree().setProperty (UDP_CONNECTED, false, nullptr);
