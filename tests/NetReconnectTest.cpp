@@ -381,6 +381,67 @@ TEST_F (NetReconnectTest, ASearchBegunBeforeTheUsersChoiceNamesNoUnit)
     EXPECT_EQ (tree()[SERIAL].toString(), "ZNA0000002");
 }
 
+// The user types an address where nothing answers while the unit in use sends
+// its data. The data is refused while the choice is checked, so the change of
+// the data's state starts a check of the typed address: three connects that time
+// out. The unit comes back, and goes off before that check ends; the changes
+// that tell so come during the check. Its going off is still noticed.
+TEST_F (NetReconnectTest, AUnitThatGoesOffWhileAnotherAddressIsCheckedIsNoticed)
+{
+    NetUnit inUse (TestNetwork::a1, "ZNA0000001", httpPort, NetUnit::Data::sent);
+    ASSERT_TRUE (inUse.started);
+    makeProcessor();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return receivesFrom (inUse) && processor->currentIp == juce::String (inUse.unit.address()); },
+                                      20000));
+
+    // When the data's state first changed while the typed address was named.
+    struct TypedAddressChecked final : juce::ValueTree::Listener
+    {
+        std::optional<Clock::time_point> since;
+
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override
+        {
+            if (property == UDP_CONNECTED && ! since && tree[DEVICE_IP].toString() == TestNetwork::silentAddress)
+                since = Clock::now();
+        }
+    } typedAddressChecked;
+
+    tree().addListener (&typedAddressChecked);
+    std::optional<bool> outcome;
+    processor->connectToDevice (TestNetwork::silentAddress, {}, [&] (bool answered)
+                                { outcome = answered; });
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return outcome.has_value(); },
+                                      10000));
+    tree().removeListener (&typedAddressChecked);
+    EXPECT_FALSE (*outcome);
+    ASSERT_TRUE (typedAddressChecked.since.has_value()) << "no check of the typed address began";
+
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return receivesFrom (inUse) && processor->currentIp == juce::String (inUse.unit.address()); },
+                                      5000))
+        << "the unit in use is back";
+
+    // Off, its packets vanishing, with time left in the running check for the
+    // heartbeat to give up on it (3 s) before that check ends (15 s).
+    ASSERT_LT (millisecondsSince (*typedAddressChecked.since), 11000.0)
+        << "the case to show: the check of the typed address still runs";
+    ASSERT_TRUE (TestNetwork::setUnitLinkUp (TestNetwork::a1, false));
+    const auto silenced = Clock::now();
+
+    // The rest of the running check, the heartbeat, and one check of the unit's own address.
+    const auto noticed = runMessageLoopUntil ([&]
+                                              { return ! (bool) tree()[CONNECTION] && (bool) tree()[DEVICE_FINDER_SEARCHING]
+                                                       && processor->currentIp.isEmpty(); },
+                                              40000);
+    const auto searchAfterMs = millisecondsSince (silenced);
+    TestNetwork::setUnitLinkUp (TestNetwork::a1, true);
+
+    EXPECT_TRUE (noticed) << "the unit still counts as connected";
+    std::cout << "from the unit's silence to the search: " << juce::roundToInt (searchAfterMs) << " ms" << std::endl;
+}
+
 TEST_F (NetReconnectTest, DeletingWhileASearchWaitsOnASilentAddressIsQuick)
 {
     makeProcessor();

@@ -515,6 +515,46 @@ TEST_F (ReconnectTest, APortReadAfterADiscoveryIsDroppedWhenItsUnitIsNoLongerInU
     EXPECT_EQ ((int) tree()[DEVICE_PORT], 0) << "a port read for the unit no longer in use reached the state";
 }
 
+// Discoveries that end while the port is still being read after an earlier one
+// are answered by one more read when that read ends: the unit may have moved its
+// data meanwhile. However many ended, one read follows.
+TEST_F (ReconnectTest, DiscoveriesEndingWhileThePortIsReadAreFollowedByOneMoreRead)
+{
+    tree().setProperty (DEVICE_IP, juce::String (unit.address()), nullptr);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return isConnectedToTheUnit() && (int) tree()[DEVICE_PORT] == (int) unit.dataPort(); },
+                                      10000));
+
+    unit.setAnswerDelay (std::chrono::milliseconds (800));
+    unit.setFault (UnitFault::answerSlowly);
+    unit.clearRequests();
+
+    const auto discoveryEnds = [&]
+    {
+        tree().setProperty (BROADCAST, true, nullptr);
+        tree().setProperty (BROADCAST, false, nullptr);
+    };
+
+    discoveryEnds();
+    ASSERT_TRUE (unit.waitForRequests (1, std::chrono::seconds (5)));
+    const auto firstRead = unit.requests().front();
+    ASSERT_EQ (firstRead.path, "/info");
+
+    discoveryEnds();
+    discoveryEnds();
+
+    // The unit shows another port from the end of the first read on.
+    ASSERT_TRUE (unit.requestLog().waitForAnswer (firstRead.sequence, std::chrono::seconds (5)));
+    unit.setResponseOverride ("/info", "HTTP/1.1 200 OK\r\n\r\n{\"port\": 8000}");
+
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return (int) tree()[DEVICE_PORT] == 8000; },
+                                      5000))
+        << "the discoveries that ended during the first read were dropped";
+    runMessageLoopFor (2000);
+    EXPECT_EQ (unit.requests().size(), 2u) << "one read for the first discovery, one for the two that ended during it";
+}
+
 TEST_F (ReconnectTest, AttemptsGoOnWhileNoUnitTookTheConnectionWhateverConnectionSays)
 {
     // The discovery sets CONNECTION when any unit answers its probe, also when the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoalescedCheck.h"
 #include "ControlLayout.h"
 #include "DeviceJson.h"
 #include "DeviceKnobMemory.h"
@@ -170,8 +171,7 @@ private:
     std::atomic<bool> closing { false };
 
     // The automatic checks of the tree reactions run on the pool, one of each at a time.
-    std::atomic<bool> portCheckPending { false };
-    std::atomic<bool> reachabilityCheckPending { false };
+    CoalescedCheck portCheck, reachabilityCheck;
     juce::WeakReference<PluginProcessor> weakThis;
 
     // Message thread: a unit has taken our connection (the discovery also sets
@@ -192,8 +192,10 @@ private:
     // Message thread: the unit in use no longer answers. The state says so, and
     // the search for it begins at once.
     void unitLost();
-    void checkPortAfterBroadcast (const juce::String& address);
+    void checkPortAfterBroadcast();
     void checkReachabilityAfterDataChange();
+    void startPortCheck();
+    void startReachabilityCheck();
 
     void timerCallback() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;

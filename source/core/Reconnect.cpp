@@ -303,8 +303,8 @@ void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juc
     if (property == BROADCAST)
     {
         if (! (bool) tree[BROADCAST])
-            if (const auto address = root[DEVICE_IP].toString(); address.isNotEmpty())
-                checkPortAfterBroadcast (address);
+            if (root[DEVICE_IP].toString().isNotEmpty())
+                checkPortAfterBroadcast();
     }
     else if (property == DEVICE_IP)
     {
@@ -351,54 +351,83 @@ void PluginProcessor::valueTreeRedirected (juce::ValueTree&)
 // The two automatic checks of the tree reactions wait on the network for
 // seconds when the unit is gone (an "/info" read, three 5 s connects): they run
 // on the pool, and their outcome is applied on the message thread, to the unit
-// that they checked.
+// that they checked. A reaction while its check runs is not lost: the unit may
+// have come back and gone again meanwhile, and no later change would tell. It
+// is answered by one more check, of the unit in use when that check starts.
 
-void PluginProcessor::checkPortAfterBroadcast (const juce::String& address)
+void PluginProcessor::checkPortAfterBroadcast()
 {
-    if (closing.load() || portCheckPending.exchange (true))
+    if (! closing.load() && portCheck.request())
+        startPortCheck();
+}
+
+void PluginProcessor::startPortCheck()
+{
+    const auto address = apvts.state[DEVICE_IP].toString();
+
+    // No unit in use, nothing to read: this run ends at once.
+    if (address.isEmpty())
+    {
+        if (portCheck.finish())
+            startPortCheck();
+
         return;
+    }
 
     reconnectPool.addJob ([this, address]
                           {
                               // Read without publishing: the port belongs in the tree
                               // only while the address it was read from is still in use.
                               const auto reading = closing.load() ? DeviceFinder::PortReading {} : deviceFinder->readPortFromInfo (address);
-                              portCheckPending = false;
 
-                              if (! reading.shown)
+                              if (closing.load())
                                   return;
 
-                              juce::MessageManager::callAsync ([weak = weakThis, address, port = reading.port]
+                              juce::MessageManager::callAsync ([weak = weakThis, address, reading]
                                                                {
                                                                    auto* processor = weak.get();
 
-                                                                   if (processor != nullptr && processor->apvts.state[DEVICE_IP].toString() == address)
-                                                                       processor->apvts.state.setProperty (DEVICE_PORT, port, nullptr);
+                                                                   if (processor == nullptr)
+                                                                       return;
+
+                                                                   if (reading.shown && processor->apvts.state[DEVICE_IP].toString() == address)
+                                                                       processor->apvts.state.setProperty (DEVICE_PORT, reading.port, nullptr);
+
+                                                                   if (processor->portCheck.finish())
+                                                                       processor->startPortCheck();
                                                                }); });
 }
 
 void PluginProcessor::checkReachabilityAfterDataChange()
 {
-    if (closing.load() || reachabilityCheckPending.exchange (true))
-        return;
+    if (! closing.load() && reachabilityCheck.request())
+        startReachabilityCheck();
+}
 
+void PluginProcessor::startReachabilityCheck()
+{
     const auto address = apvts.state[DEVICE_IP].toString();
 
     reconnectPool.addJob ([this, address]
                           {
-                              const auto reachable = closing.load() ? 1 : deviceFinder->isDeviceReachable();
-                              reachabilityCheckPending = false;
+                              const auto reachable = closing.load() ? 1 : deviceFinder->isDeviceReachable (address);
 
-                              if (reachable >= 0 || closing.load())
+                              if (closing.load())
                                   return;
 
-                              juce::MessageManager::callAsync ([weak = weakThis, address]
+                              juce::MessageManager::callAsync ([weak = weakThis, address, reachable]
                                                                {
                                                                    auto* processor = weak.get();
 
+                                                                   if (processor == nullptr)
+                                                                       return;
+
                                                                    // A unit applied meanwhile was not the one found unreachable.
-                                                                   if (processor != nullptr && processor->apvts.state[DEVICE_IP].toString() == address)
+                                                                   if (reachable < 0 && processor->apvts.state[DEVICE_IP].toString() == address)
                                                                        processor->unitLost();
+
+                                                                   if (processor->reachabilityCheck.finish())
+                                                                       processor->startReachabilityCheck();
                                                                }); });
 }
 

@@ -54,6 +54,9 @@ public:
     // Up to three TCP connects to the unit at DEVICE_IP, 5 s each: 1 or -1.
     int isDeviceReachable();
 
+    // The same for a given address, whatever DEVICE_IP holds meanwhile.
+    int isDeviceReachable (const juce::String& address);
+
     // The unit at DEVICE_IP: 1 the right unit, 2 the right model with another
     // serial, -1 a wrong or unreadable page, -2 no answer.
     int CheckRightDevice();
@@ -102,7 +105,6 @@ private:
     int requestPage (const char* path, const juce::String& address, juce::String& page);
 
     // The same tests on the address a search is working on.
-    int isDeviceReachable (const juce::String& address);
     int checkStoredIp (juce::String& storedAddress, const PostCondition& stillWanted);
     int searchViaBroadcast (juce::String& chosenAddress, const PostCondition& stillWanted);
 
